@@ -1,0 +1,29 @@
+# Adds every direct child folder that carries a CMakeLists.txt, in name order,
+# so a new area joins the build without editing its parent.
+function(kj_add_children)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# kj_test(NAME SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# GUI tests run offscreen; every test gets its own runtime folder so player sockets
+# of parallel tests never meet.
+function(kj_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KJ_BUILD_DIR=${CMAKE_BINARY_DIR};KJ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
