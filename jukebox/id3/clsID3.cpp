@@ -75,8 +75,10 @@ private:
 };
 
 bool isRegularFile(const std::string& path) {
+    // A NUL would cut the name short on its way to the system: no file has such a name.
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    return !path.empty() && path.find('\0') == std::string::npos &&
+           std::filesystem::is_regular_file(path, ec);
 }
 
 bool hasMp3Extension(std::string_view path) {

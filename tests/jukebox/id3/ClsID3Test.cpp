@@ -134,7 +134,9 @@ TEST_F(Id3, ShortAndTruncatedFilesHaveNoTag) {
 
 TEST_F(Id3, MissingFilesAndFoldersAreNotRead) {
     std::filesystem::create_directory(dir.path() / "folder.mp3");
-    for (const std::string& path : {dir.file("missing.mp3"), dir.file("folder.mp3"), ""s}) {
+    const std::string real = song("real", tagBlock("Title"));
+    for (const std::string& path : {dir.file("missing.mp3"), dir.file("folder.mp3"), ""s,
+                                    real + '\0' + ".mp3"}) { // names "real" to the system
         clsID3 tag;
         tag.Filename(path);
         EXPECT_FALSE(tag.isActive) << path;
