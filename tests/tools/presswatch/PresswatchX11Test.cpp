@@ -107,6 +107,12 @@ TEST(PresswatchOnX11, TwoKeysHeldShowTheLastAndEitherReleaseClears) {
 
 } // namespace
 
+// Qt's X11 platform talks to D-Bus, whose library keeps one buffer to the end of the
+// process; the leak checker of sanitizer builds is told to let it be.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
