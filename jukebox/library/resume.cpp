@@ -1,0 +1,22 @@
+#include "jukebox/library/resume.h"
+
+#include <algorithm>
+
+namespace kj::library {
+
+std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
+                                    std::string_view savedLastSong) {
+    const auto found = std::find(playlist.begin(), playlist.end(), savedLastSong);
+    if (found == playlist.end())
+        return std::nullopt;
+    return static_cast<Position>(found - playlist.begin()) + 1;
+}
+
+std::string LastSongToSave(const std::vector<std::string>& playlist, Position current) {
+    const Position before = current - 1;
+    if (before < 0 || before >= static_cast<Position>(playlist.size()))
+        return {};
+    return playlist[static_cast<std::size_t>(before)];
+}
+
+} // namespace kj::library

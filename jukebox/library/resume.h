@@ -1,0 +1,24 @@
+#pragma once
+
+#include "jukebox/library/position.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The song saved at shutdown and found again at the next start. The saved path is the entry
+// before the one that played, so that "entry + 1, then Play" replays the song that was playing.
+namespace kj::library {
+
+// The entry the player is to make current at start-up (WM_USER 121 with it, then Play): one after
+// the first entry equal to `savedLastSong` (exact, case-sensitive). None when no entry matches,
+// as for an absent key, which reads as the settings file's own path.
+std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
+                                    std::string_view savedLastSong);
+
+// The "LastSong" to save at shutdown while the player's current entry is `current`: entry
+// current - 1 of `playlist`, or the empty text when there is none (the first entry, no player).
+std::string LastSongToSave(const std::vector<std::string>& playlist, Position current);
+
+} // namespace kj::library
