@@ -1,4 +1,5 @@
 #include "jukebox/library/resume.h"
+#include "tests/jukebox/library/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +54,34 @@ TEST(ResumeEntry, ShutdownThenStartReplaysTheSongThatPlayed) {
     for (Position playing : {Position{7}, Position{1}, Position{32767}, Position{39999}})
         EXPECT_EQ(ResumeEntry(playlist, LastSongToSave(playlist, playing)), playing);
     EXPECT_EQ(ResumeEntry(playlist, LastSongToSave(playlist, 0)), std::nullopt);
+}
+
+TEST(ResumeSavedSong, MessagesAndPageStart) {
+    const Names playlist = Playlist(10);
+    struct Case {
+        const char* name;
+        std::string saved;
+        std::int64_t currentReply;
+        Names sent;
+        std::vector<Position> pageStarts;
+    };
+    const Case cases[] = {
+        {"saved song found", "/m/song6.mp3", 4, {"USER 121 w=7", "COMMAND 40045"}, {}},
+        {"none saved", "", 4, {"COMMAND 40045", "USER 125 w=0"}, {4}},
+        {"no player", "/m/gone.mp3", 0, {"COMMAND 40045", "USER 125 w=0"}, {0}},
+        {"reply beyond the playlist", "", 10, {"COMMAND 40045", "USER 125 w=0"}, {}},
+    };
+    for (const Case& c : cases) {
+        kj::test::Recorder r;
+        r.reply = c.currentReply;
+        std::vector<Position> pageStarts;
+        ResumeSavedSong(playlist, c.saved, r.messages(),
+                        [&](Position p) { pageStarts.push_back(p); });
+        EXPECT_EQ(r.sent, c.sent) << c.name;
+        EXPECT_EQ(pageStarts, c.pageStarts) << c.name;
+    }
+    kj::test::Recorder r;
+    std::vector<Position> pageStarts;
+    ResumeSavedSong({}, "", r.messages(), [&](Position p) { pageStarts.push_back(p); });
+    EXPECT_TRUE(pageStarts.empty()); // an empty playlist has no entry 0
 }
