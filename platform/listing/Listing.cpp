@@ -1,6 +1,6 @@
-#include "platform/listing/listing.h"
+#include "platform/listing/Listing.h"
 
-#include "platform/listing/names.h"
+#include "platform/listing/Names.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,9 +1,9 @@
 // The library part of the boot on a generated tree, beside `find` over the same tree:
 //   kj_library_bench generate ROOT FILES FOLDERS   make a music tree
 //   kj_library_bench run ROOT                      time both, print side by side
-#include "jukebox/library/handover.h"
-#include "jukebox/library/playlist_file.h"
-#include "jukebox/library/scan.h"
+#include "jukebox/library/HandOver.h"
+#include "jukebox/library/PlaylistFile.h"
+#include "jukebox/library/Scan.h"
 
 #include <chrono>
 #include <cstdio>

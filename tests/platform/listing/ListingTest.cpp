@@ -1,6 +1,7 @@
-#include "platform/listing/listing.h"
-#include "platform/listing/names.h"
-#include "tests/support/temp_tree.h"
+#include "platform/listing/Listing.h"
+
+#include "platform/listing/Names.h"
+#include "tests/support/TempTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

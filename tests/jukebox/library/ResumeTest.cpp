@@ -1,5 +1,6 @@
-#include "jukebox/library/resume.h"
-#include "tests/jukebox/library/recorder.h"
+#include "jukebox/library/Resume.h"
+
+#include "tests/jukebox/library/Recorder.h"
 
 #include <gtest/gtest.h>
 

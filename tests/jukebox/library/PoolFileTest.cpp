@@ -1,5 +1,6 @@
-#include "jukebox/library/pool_file.h"
-#include "tests/support/temp_tree.h"
+#include "jukebox/library/PoolFile.h"
+
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

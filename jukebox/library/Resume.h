@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jukebox/library/player_messages.h"
-#include "jukebox/library/position.h"
+#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/Position.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "jukebox/library/pool_file.h"
+#include "jukebox/library/PoolFile.h"
 
-#include "jukebox/library/atomic_file.h"
+#include "jukebox/library/AtomicFile.h"
 
 #include <algorithm>
 #include <charconv>

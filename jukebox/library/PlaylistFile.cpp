@@ -1,4 +1,4 @@
-#include "jukebox/library/playlist_file.h"
+#include "jukebox/library/PlaylistFile.h"
 
 #include <fstream>
 #include <string_view>

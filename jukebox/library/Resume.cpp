@@ -1,4 +1,4 @@
-#include "jukebox/library/resume.h"
+#include "jukebox/library/Resume.h"
 
 #include <algorithm>
 

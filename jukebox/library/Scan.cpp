@@ -1,7 +1,7 @@
-#include "jukebox/library/scan.h"
+#include "jukebox/library/Scan.h"
 
-#include "platform/listing/listing.h"
-#include "platform/listing/names.h"
+#include "platform/listing/Listing.h"
+#include "platform/listing/Names.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "jukebox/library/handover.h"
+#include "jukebox/library/HandOver.h"
 
 namespace kj::library {
 

@@ -1,4 +1,4 @@
-#include "jukebox/library/random_play.h"
+#include "jukebox/library/RandomPlay.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,6 @@
-#include "jukebox/library/handover.h"
-#include "tests/jukebox/library/recorder.h"
+#include "jukebox/library/HandOver.h"
+
+#include "tests/jukebox/library/Recorder.h"
 
 #include <gtest/gtest.h>
 

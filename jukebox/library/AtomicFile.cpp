@@ -1,4 +1,4 @@
-#include "jukebox/library/atomic_file.h"
+#include "jukebox/library/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>

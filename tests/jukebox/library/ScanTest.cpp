@@ -1,5 +1,6 @@
-#include "jukebox/library/scan.h"
-#include "tests/support/temp_tree.h"
+#include "jukebox/library/Scan.h"
+
+#include "tests/support/TempTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "jukebox/library/playlist_file.h"
-#include "tests/support/temp_tree.h"
+#include "jukebox/library/PlaylistFile.h"
+
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 

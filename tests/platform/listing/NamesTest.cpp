@@ -1,4 +1,4 @@
-#include "platform/listing/names.h"
+#include "platform/listing/Names.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "jukebox/library/random_play.h"
-#include "tests/jukebox/library/recorder.h"
+#include "jukebox/library/RandomPlay.h"
+
+#include "tests/jukebox/library/Recorder.h"
 
 #include <deque>
 #include <gtest/gtest.h>

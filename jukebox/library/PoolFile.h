@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/random_play.h"
+#include "jukebox/library/RandomPlay.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/player_messages.h"
+#include "jukebox/library/PlayerMessages.h"
 
 #include <string>
 #include <vector>
