@@ -1,5 +1,6 @@
 #include "jukebox/visualizer/DrawData.h"
 
+#include <bitset>
 #include <cmath>
 
 namespace kj::vis {
@@ -89,21 +90,30 @@ void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     }
 }
 
+// Rays to the middle column. All are of one colour, so a ray to a height already reached is
+// drawn only once: the picture is the same, at a fraction of the work for real sound.
 void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const double W = m.W, mid = m.W / 2, OH = m.OH;
     const double half = m.H / 2, quarter = m.H / 4, threeQuarters = m.H * 0.75;
+    std::bitset<256> seenS, seenT;
     for (int i = 0; i < 255; ++i) {
-        const double s = in.s(i), t = in.t(i);
+        const int s = in.s(i), t = in.t(i);
+        const bool newT = !seenT[t], newS = !seenS[s];
+        seenT[t] = seenS[s] = true;
         for (PaneCanvas* pane : {&left, &right}) {
-            pane->line({W, half}, {mid, t}, c1);
-            pane->line({0, half}, {mid, s}, c1);
-            pane->line({W, half}, {mid, OH - t}, c1);
-            pane->line({0, half}, {mid, OH - s}, c1);
-            pane->line({W, quarter}, {mid, t / 2}, c1);
-            pane->line({0, quarter}, {mid, s / 2}, c1);
-            pane->line({W, threeQuarters}, {mid, OH - t / 2}, c1);
-            pane->line({0, threeQuarters}, {mid, OH - s / 2}, c1);
+            if (newT) {
+                pane->line({W, half}, {mid, double(t)}, c1);
+                pane->line({W, half}, {mid, OH - t}, c1);
+                pane->line({W, quarter}, {mid, t / 2.0}, c1);
+                pane->line({W, threeQuarters}, {mid, OH - t / 2.0}, c1);
+            }
+            if (newS) {
+                pane->line({0, half}, {mid, double(s)}, c1);
+                pane->line({0, half}, {mid, OH - s}, c1);
+                pane->line({0, quarter}, {mid, s / 2.0}, c1);
+                pane->line({0, threeQuarters}, {mid, OH - s / 2.0}, c1);
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "jukebox/visualizer/ImagePane.h"
 
+#include "jukebox/visualizer/Raster.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace kj::vis {
 namespace {
 
 // Pane coordinates are reals; pixels are the nearest whole numbers, halves to even. Far-off
-// values are held inside a range the painter handles: everything there is clipped anyway.
+// values are held inside a range where nothing overflows: everything there is clipped anyway.
 int px(double v) {
     if (!std::isfinite(v))
         return 0;
@@ -16,13 +18,6 @@ int px(double v) {
 
 QPoint px(QPointF p) {
     return {px(p.x()), px(p.y())};
-}
-
-QPen pen(QRgb colour) {
-    QPen p{QColor::fromRgb(colour)};
-    p.setWidth(1);
-    p.setCosmetic(true);
-    return p;
 }
 
 } // namespace
@@ -37,7 +32,7 @@ ImagePane::ImagePane(QSize outer, int border, QRgb backColor)
 ImagePane::~ImagePane() = default;
 
 const QImage& ImagePane::image() {
-    end();
+    painter_.reset();
     return image_;
 }
 
@@ -45,52 +40,45 @@ PaneMeasures ImagePane::measures() const {
     return {image_.width(), image_.height(), outer_.width(), outer_.height()};
 }
 
+QImage& ImagePane::pixels() {
+    painter_.reset();
+    image_.bits(); // detach from any copy handed out, so drawing goes to our own image
+    return image_;
+}
+
 QPainter& ImagePane::painter() {
     if (!painter_) {
-        image_.bits(); // detach from any copy handed out, so the painter draws into our own
+        image_.bits();
         painter_ = std::make_unique<QPainter>(&image_);
-        painter_->setBrush(Qt::NoBrush);
     }
     return *painter_;
 }
 
-void ImagePane::end() {
-    painter_.reset();
-}
-
 void ImagePane::clear() {
-    painter().fillRect(image_.rect(), QColor::fromRgb(back_));
+    pixels().fill(back_);
 }
 
 void ImagePane::setBackColor(QRgb colour) {
-    back_ = colour;
+    back_ = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
     clear();
 }
 
 void ImagePane::line(QPointF from, QPointF to, QRgb colour) {
-    QPainter& p = painter();
-    p.setPen(pen(colour));
-    p.drawLine(px(from), px(to));
+    raster::line(pixels(), px(from), px(to), colour | 0xFF000000);
 }
 
 void ImagePane::box(QPointF a, QPointF b, QRgb colour, bool filled) {
     const QPoint pa = px(a), pb = px(b);
     const QRect r(QPoint(std::min(pa.x(), pb.x()), std::min(pa.y(), pb.y())),
                   QPoint(std::max(pa.x(), pb.x()), std::max(pa.y(), pb.y())));
-    QPainter& p = painter();
-    if (filled) {
-        p.fillRect(r, QColor::fromRgb(colour));
-    } else {
-        p.setPen(pen(colour));
-        p.drawRect(r.x(), r.y(), r.width() - 1, r.height() - 1); // outline through both corners
-    }
+    if (filled)
+        raster::fillRect(pixels(), r, colour | 0xFF000000);
+    else
+        raster::outlineRect(pixels(), r, colour | 0xFF000000);
 }
 
 void ImagePane::circle(QPointF centre, double radius, QRgb colour) {
-    QPainter& p = painter();
-    p.setPen(pen(colour));
-    const double r = std::clamp(std::abs(radius), 0.0, 1.0e6);
-    p.drawEllipse(QPointF(px(centre)), r, r);
+    raster::circle(pixels(), px(centre), px(std::abs(radius)), colour | 0xFF000000);
 }
 
 void ImagePane::picture(const QImage& picture, const QRectF& target, const QRectF& source) {

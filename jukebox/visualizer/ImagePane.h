@@ -30,10 +30,10 @@ public:
                             QRgb key) override;
 
 private:
-    // One painter stays open across drawing calls: opening one per primitive costs more than
-    // the primitive.
+    // Lines, boxes and circles are set pixel by pixel; pictures go through a painter that stays
+    // open across picture calls and is closed before the next pixel drawing.
+    QImage& pixels();
     QPainter& painter();
-    void end();
 
     QImage image_;
     QSize outer_;

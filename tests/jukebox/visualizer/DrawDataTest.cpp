@@ -137,6 +137,31 @@ TEST(DrawData, Mode3RingsOfTheSampleRadius) {
     EXPECT_EQ(extent(p.left.image(), kBlack), std::make_pair(200 - 128, 200 + 128));
 }
 
+TEST(DrawData, Mode4DrawsTheEightRaysOfEveryFrame) {
+    Panes p({124, 304});
+    Buffer b;
+    for (int i = 0; i < 512; ++i)
+        b[i] = static_cast<std::uint8_t>((i * 37) % 256 / (i % 3 + 1)); // repeats and jumps
+    p.draw(4, b);
+
+    ImagePane expected({124, 304}, 2, toQRgb(kGreen));
+    const double W = 120, mid = 60, OH = 304, H = 300;
+    for (int i = 0; i < 255; ++i) {
+        const double s = b[2 * i], t = b[2 * i + 2];
+        const QRgb c = toQRgb(kRed);
+        expected.line({W, H / 2}, {mid, t}, c);
+        expected.line({0, H / 2}, {mid, s}, c);
+        expected.line({W, H / 2}, {mid, OH - t}, c);
+        expected.line({0, H / 2}, {mid, OH - s}, c);
+        expected.line({W, 75}, {mid, t / 2}, c);
+        expected.line({0, 75}, {mid, s / 2}, c);
+        expected.line({W, 225}, {mid, OH - t / 2}, c);
+        expected.line({0, 225}, {mid, OH - s / 2}, c);
+    }
+    EXPECT_EQ(p.left.image(), expected.image());
+    EXPECT_EQ(p.right.image(), expected.image());
+}
+
 TEST(DrawData, Mode5SilenceIsAFlatLineAtHalfHeightLess64) {
     Panes p({304, 404}); // H = 400
     p.draw(5, filled(128));
@@ -163,6 +188,18 @@ TEST(DrawData, Mode5FollowsTheLeftChannelOnly) {
     EXPECT_EQ(img.pixel(153, 200), toQRgb(kRed));
     EXPECT_EQ(img.pixel(60, 136), toQRgb(kRed));
     EXPECT_EQ(img.pixel(60, 200), toQRgb(kGreen));
+}
+
+TEST(DrawData, Mode7CrossesThePanesFromTheSampleHeights) {
+    Panes p({304, 404});
+    p.draw(7, filled(128));
+    for (int y = 0; y < 400; y += 5) { // right pane: from (0, 5i) to (OW, s(i))
+        EXPECT_EQ(p.right.image().pixel(0, y), toQRgb(kRed)) << y;
+        EXPECT_EQ(p.right.image().pixel(0, y + 2), toQRgb(kGreen)) << y;
+    }
+    // Left pane: every line starts at (0, s(i)) and ends at (OW, 5i).
+    EXPECT_EQ(span(p.left.image(), 128, toQRgb(kRed)).first, 0);
+    EXPECT_EQ(p.left.image().pixel(0, 127), toQRgb(kGreen));
 }
 
 TEST(DrawData, Mode6FillsBothPanesWithRedOfTheSecondLeftSample) {
