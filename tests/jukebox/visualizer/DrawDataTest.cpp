@@ -297,5 +297,15 @@ TEST(DrawData, Mode9WithoutACoverLeavesBothPanesBlack) {
     EXPECT_EQ(extent(p.right.image(), kBlack), std::make_pair(80, -1));
 }
 
+TEST(ImagePane, AnImageHandedOutKeepsItsPixelsWhileThePaneDrawsOn) {
+    ImagePane pane({50, 50});
+    const QImage shown = pane.image();
+    pane.line({0, 0}, {49, 49}, qRgb(255, 0, 0));
+    pane.picture(shown, QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10));
+    pane.box({0, 0}, {5, 5}, qRgb(0, 255, 0), true);
+    EXPECT_EQ(extent(shown, kBlack), std::make_pair(50, -1));
+    EXPECT_EQ(pane.image().pixel(30, 30), qRgb(255, 0, 0));
+}
+
 } // namespace
 } // namespace kj::vis

@@ -225,6 +225,9 @@ TEST(BandWindow, WrapsAroundToTheBandsStart) {
     EXPECT_EQ(img.pixel(0, 199), band.pixel(80, 19)); // the band's height stretched over OH
     paintBandWindow(band, -30, pane);
     EXPECT_EQ(pane.image().pixel(0, 0), band.pixel(70, 0));
+
+    paintBandWindow(QImage(), 0, pane); // no band: a black pane for the bubbles
+    EXPECT_EQ(pane.image().pixel(75, 100), qRgb(0, 0, 0));
 }
 
 // The bubble picture: a grey ring on pure white, 96 x 95.
