@@ -11,7 +11,7 @@
 #include <ctime>
 #include <functional>
 
-using namespace kj::vis;
+using namespace kj::visualizer;
 
 namespace {
 

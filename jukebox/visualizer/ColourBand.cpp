@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 // x mod n in 0..n-1, for negative x as well.
@@ -52,4 +52,4 @@ void paintBandWindow(const QImage& band, std::int32_t xCount, PaneCanvas& pane) 
     }
 }
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -7,7 +7,7 @@
 #include "jukebox/visualizer/PaneCanvas.h"
 #include "jukebox/visualizer/VisualizerState.h"
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 // The boot's set-up: fg2 := the picture (a null picture when "colorbands.jpg" did not load),
 // L := (OW + xBuffer) x xColor x 2, OW being picleft's outer width.
@@ -21,4 +21,4 @@ ColourValue bandColour(const QImage& band, double x, int y, ColourValue fallback
 // stretched over the pane's outer size. Without a band, clears the pane to black.
 void paintBandWindow(const QImage& band, std::int32_t xCount, PaneCanvas& pane);
 
-} // namespace kj::vis
+} // namespace kj::visualizer

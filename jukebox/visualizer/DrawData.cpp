@@ -3,7 +3,7 @@
 #include <bitset>
 #include <cmath>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
@@ -226,4 +226,4 @@ void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& p
     }
 }
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -5,7 +5,7 @@
 #include "jukebox/visualizer/PaneCanvas.h"
 #include "jukebox/visualizer/VisualizerState.h"
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 // The effect timers a mode runs: every mode but 8 the colour cycler, mode 8 the bubbles. A mode
 // outside 0..9 changes none.
@@ -17,4 +17,4 @@ Timers switchTimers(std::int16_t Visnum, Timers now);
 void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
               PaneCanvas& picright);
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 constexpr QRgb kWhite = qRgb(255, 255, 255);
@@ -131,4 +131,4 @@ void seedFirstBubble(VisualizerState& st, PaneMeasures picright, const Random& r
     st.BubbleX[0] = static_cast<float>(random() * picright.OW / 2);
 }
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -8,7 +8,7 @@
 #include "jukebox/visualizer/PaneCanvas.h"
 #include "jukebox/visualizer/VisualizerState.h"
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 // Colours cycled when no band loaded: a white drawing colour over a black background.
 inline constexpr ColourValue kNoBandColour = 0xFFFFFF;
@@ -39,4 +39,4 @@ QRect bubbleRect(const VisualizerState& state, int k, std::uint8_t b);
 // The boot's last step: BubbleX(0) := a random offset in [0, half picright's outer width).
 void seedFirstBubble(VisualizerState& state, PaneMeasures picright, const Random& random);
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 // Pane coordinates are reals; pixels are the nearest whole numbers, halves to even. Far-off
@@ -109,4 +109,4 @@ void ImagePane::transparentPicture(const QImage& picture, const QRect& target, c
     painter().drawImage(target.topLeft(), keyed_);
 }
 
-} // namespace kj::vis
+} // namespace kj::visualizer

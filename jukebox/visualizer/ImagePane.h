@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <memory>
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 class ImagePane final : public PaneCanvas {
 public:
@@ -46,4 +46,4 @@ private:
     QImage keyed_;
 };
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QRectF>
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 // W, H: inner width and height (the drawing area); OW, OH: outer size, border included.
 struct PaneMeasures {
@@ -39,4 +39,4 @@ public:
                                     QRgb key) = 0;
 };
 
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace kj::vis::raster {
+namespace kj::visualizer::raster {
 namespace {
 
 struct Surface {
@@ -140,4 +140,4 @@ void circle(QImage& image, QPoint centre, int radius, QRgb colour) {
     }
 }
 
-} // namespace kj::vis::raster
+} // namespace kj::visualizer::raster

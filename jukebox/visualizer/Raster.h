@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-namespace kj::vis::raster {
+namespace kj::visualizer::raster {
 
 // Both end points included.
 void line(QImage& image, QPoint from, QPoint to, QRgb colour);
@@ -16,4 +16,4 @@ void outlineRect(QImage& image, QRect rect, QRgb colour);
 // The one-pixel circle of the given radius around the centre (midpoint rule).
 void circle(QImage& image, QPoint centre, int radius, QRgb colour);
 
-} // namespace kj::vis::raster
+} // namespace kj::visualizer::raster

@@ -10,7 +10,7 @@
 #include <functional>
 #include <span>
 
-namespace kj::vis {
+namespace kj::visualizer {
 
 // A colour value as the settings file writes it: red in the low byte, then green, then blue.
 using ColourValue = std::uint32_t;
@@ -79,4 +79,4 @@ struct VisualizerState {
     QImage albumss;
 };
 
-} // namespace kj::vis
+} // namespace kj::visualizer

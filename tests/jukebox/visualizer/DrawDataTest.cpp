@@ -7,7 +7,7 @@
 #include <array>
 #include <gtest/gtest.h>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
@@ -308,4 +308,4 @@ TEST(ImagePane, AnImageHandedOutKeepsItsPixelsWhileThePaneDrawsOn) {
 }
 
 } // namespace
-} // namespace kj::vis
+} // namespace kj::visualizer

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace kj::vis {
+namespace kj::visualizer {
 namespace {
 
 constexpr PaneMeasures kPane{220, 900, 224, 904};
@@ -281,4 +281,4 @@ TEST(seedFirstBubble, OffsetWithinHalfThePaneWidth) {
 }
 
 } // namespace
-} // namespace kj::vis
+} // namespace kj::visualizer
