@@ -1,0 +1,72 @@
+#include "jukebox/library/PoolFile.h"
+
+#include "jukebox/library/AtomicFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace kj::library {
+namespace {
+
+std::string_view TrimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The pool entry a file line holds, in the pool's own form.
+std::optional<std::string> EntryOf(std::string_view line) {
+    std::string cleaned(TrimSpaces(line));
+    std::erase_if(cleaned, [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == '"'; });
+    const std::string_view digits = TrimSpaces(cleaned);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt; // too long for any playlist
+    return std::to_string(value);
+}
+
+} // namespace
+
+bool IsSuperRandom(std::string_view superRandomSetting) {
+    return superRandomSetting == "1";
+}
+
+RandomPool LoadRandomPool(const std::filesystem::path& file, std::string_view superRandomSetting) {
+    RandomPool pool;
+    if (!IsSuperRandom(superRandomSetting))
+        return pool;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find_first_of("\r\n");
+        if (auto entry = EntryOf(rest.substr(0, end)))
+            pool.push_back(std::move(*entry));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return pool;
+}
+
+std::string FormatRandomPool(const RandomPool& pool) {
+    std::string text;
+    for (const std::string& entry : pool) {
+        text += '"';
+        text += entry;
+        text += "\"\r\n";
+    }
+    return text;
+}
+
+bool SaveRandomPool(const std::filesystem::path& file, const RandomPool& pool, bool srandom) {
+    return WriteFileAtomically(file, srandom ? FormatRandomPool(pool) : std::string());
+}
+
+} // namespace kj::library

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/Position.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The jukebox's own random play: a pool (RandomList) of song numbers not chosen yet. A number v
+// names the song that "WM_USER 121 with v, then WM_COMMAND 40044" plays: the player's entry v - 1.
+namespace kj::library {
+
+using RandomPool = std::vector<std::string>; // decimal numbers, no sign, no leading zeros
+
+// A uniform random number in [0, 1).
+using UniformSource = std::function<double()>;
+
+// A source seeded from the system's entropy.
+UniformSource MakeUniformSource();
+
+// Appends 0, 1, ..., playlistCount (inclusive: one more number than songs), as the shuffle key
+// and an empty pool do.
+void FillRandomPool(RandomPool& pool, Position playlistCount);
+
+// What GetRandomSong has done around it, supplied by Form1.
+struct RandomSongHooks {
+    PlayerMessages send;                        // uses `user` and `command`
+    std::function<void(Position)> setPageStart; // PlayList1's current entry; rebuilds the page
+    // The chosen song is on card 0: the frame to card 0, CurrentCard := 0, the now-playing lines
+    // from card 0, timKillcursor enabled.
+    std::function<void()> showCardZero;
+};
+
+// Plays a random song from the pool, refilling an empty pool from the playlist first. Draws
+// r = floor(u * (n - 1)) for a pool of n, so the last number is chosen only when it is the only
+// one left; sends WM_USER 121 with v and WM_COMMAND 40044, removes the number, sets the page start
+// to the entry that plays (v - 1, kept inside the playlist; not set for an empty playlist), then
+// calls showCardZero.
+void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
+                   const RandomSongHooks& hooks);
+
+} // namespace kj::library

@@ -1,0 +1,229 @@
+#include "jukebox/visualizer/DrawData.h"
+
+#include <bitset>
+#include <cmath>
+
+namespace kj::visualizer {
+namespace {
+
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+QRgb grey(int v) {
+    return qRgb(v, v, v);
+}
+
+// Pane rules of a mode: whether it clears the panes and which back colour it gives them.
+enum class Back { Unchanged, Black, Colour2 };
+struct PaneRule {
+    bool clear;
+    Back back;
+};
+constexpr PaneRule kRules[10] = {
+    {true, Back::Black},      {true, Back::Black},   {true, Back::Colour2},   {true, Back::Black},
+    {true, Back::Colour2},    {true, Back::Colour2}, {true, Back::Unchanged}, {true, Back::Colour2},
+    {false, Back::Unchanged}, {true, Back::Black},
+};
+
+void prepare(PaneCanvas& pane, PaneRule rule, QRgb colour2) {
+    switch (rule.back) {
+    case Back::Black:
+        pane.setBackColor(kBlack);
+        break;
+    case Back::Colour2:
+        pane.setBackColor(colour2);
+        break;
+    case Back::Unchanged:
+        if (rule.clear)
+            pane.clear();
+        break;
+    }
+}
+
+struct Samples {
+    CaptureBuffer buffer;
+    // s(i): the left sample of frame i; t(i) = s(i + 1).
+    int s(int i) const { return buffer[2 * i]; }
+    int t(int i) const { return buffer[2 * i + 2]; }
+};
+
+// Two-coloured bars, filled: each pane shows one bar per frame, split where the sample says.
+void bars(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1, QRgb c2) {
+    const double W = left.measures().W;
+    for (int i = 0; i < 256; ++i) {
+        const double v = in.s(i) / 1.8;
+        left.box({0, 5.0 * i}, {W - v, 5.0 * i + 3}, c1, true);
+        right.box({W, 5.0 * i}, {v, 5.0 * i + 3}, c1, true);
+    }
+    for (int i = 0; i < 256; ++i) {
+        const double v = in.s(i) / 1.8;
+        left.box({W, 5.0 * i}, {v, 5.0 * i + 3}, c2, true);
+        right.box({0, 5.0 * i}, {W - v, 5.0 * i + 3}, c2, true);
+    }
+}
+
+void circles(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c2) {
+    const double OW = left.measures().OW;
+    for (int i = 0; i < 256; ++i) {
+        const QPointF centre{OW * (in.s(i) / 510.0) * 1.8, 5.0 * i};
+        left.circle(centre, in.s(i) / 2, c2);
+        right.circle(centre, in.s(i) / 2, c2);
+    }
+}
+
+// Nested squares, as outlines: filled, each square would hide the smaller ones before it.
+void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
+    const PaneMeasures m = left.measures();
+    const double cx = m.W / 2, cy = m.H / 2;
+    for (int i = 0; i <= 255; i += 5) {
+        const int v = in.s(i);
+        left.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
+        right.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
+    }
+}
+
+void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
+    const PaneMeasures m = left.measures();
+    const QPointF centre(m.W / 2, m.H / 2);
+    for (int i = 0; i < 256; ++i) {
+        left.circle(centre, in.s(i), grey(i));
+        right.circle(centre, in.s(i), grey(i));
+    }
+}
+
+// Rays to the middle column. All are of one colour, so a ray to a height already reached is
+// drawn only once: the picture is the same, at a fraction of the work for real sound.
+void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
+    const PaneMeasures m = left.measures();
+    const double W = m.W, mid = m.W / 2, OH = m.OH;
+    const double half = m.H / 2, quarter = m.H / 4, threeQuarters = m.H * 0.75;
+    std::bitset<256> seenS, seenT;
+    for (int i = 0; i < 255; ++i) {
+        const int s = in.s(i), t = in.t(i);
+        const bool newT = !seenT[t], newS = !seenS[s];
+        seenT[t] = seenS[s] = true;
+        for (PaneCanvas* pane : {&left, &right}) {
+            if (newT) {
+                pane->line({W, half}, {mid, double(t)}, c1);
+                pane->line({W, half}, {mid, OH - t}, c1);
+                pane->line({W, quarter}, {mid, t / 2.0}, c1);
+                pane->line({W, threeQuarters}, {mid, OH - t / 2.0}, c1);
+            }
+            if (newS) {
+                pane->line({0, half}, {mid, double(s)}, c1);
+                pane->line({0, half}, {mid, OH - s}, c1);
+                pane->line({0, quarter}, {mid, s / 2.0}, c1);
+                pane->line({0, threeQuarters}, {mid, OH - s / 2.0}, c1);
+            }
+        }
+    }
+}
+
+void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
+    const PaneMeasures m = left.measures();
+    const float step = static_cast<float>(m.OW) / 255.0f;
+    const double start = m.H / 2.0;
+    auto polyline = [&](PaneCanvas& pane, double H) {
+        QPointF at(0, start);
+        for (int i = 0; i < 256; ++i) {
+            const QPointF to(std::nearbyint(step * static_cast<float>(i)), H / 2 - in.s(i) / 2.0);
+            pane.line(at, to, c1);
+            at = to;
+        }
+    };
+    polyline(left, m.H);
+    polyline(right, right.measures().H);
+}
+
+void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
+    const PaneMeasures m = left.measures();
+    const QRgb red = qRgb(in.s(1), 0, 0);
+    left.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+    right.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+}
+
+void crossings(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
+    const double OW = right.measures().OW;
+    for (int i = 0; i < 256; ++i) {
+        right.line({0, 5.0 * i}, {OW, double(in.s(i))}, c1);
+        left.line({0, double(in.s(i))}, {OW, 5.0 * i}, c1);
+    }
+}
+
+void covers(const VisualizerState& st, PaneCanvas& left, PaneCanvas& right) {
+    if (st.AlbumCover.isNull())
+        return;
+    const double aw = st.albumss.width(), ah = st.albumss.height();
+    const double OW = left.measures().OW;
+    const QRectF front = st.AlbumCover.rect(), back = st.AlbumCoverB.rect();
+    left.picture(st.AlbumCover, {st.AlbumX, st.albumY, aw, ah}, front);
+    left.picture(st.AlbumCoverB, {st.AlbumX, st.albumY + ah, aw, ah}, back);
+    right.picture(st.AlbumCover, {st.AlbumX - OW, st.albumY, aw, ah}, front);
+    right.picture(st.AlbumCoverB, {st.AlbumX - OW, st.albumY + ah, aw, ah}, back);
+}
+
+} // namespace
+
+Timers switchTimers(std::int16_t Visnum, Timers now) {
+    if (Visnum < 0 || Visnum > 9)
+        return now;
+    if (Visnum == 8) {
+        now.Timer2 = true;
+        now.Timer1 = false;
+        now.timbubcheck = true;
+    } else {
+        now.Timer2 = false;
+        now.Timer1 = true;
+        now.TL = false;
+        now.TR = false;
+    }
+    return now;
+}
+
+void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
+              PaneCanvas& picright) {
+    const int mode = state.Visnum;
+    if (mode < 0 || mode > 9)
+        return;
+    if (mode == 9 && state.albumss.cacheKey() != state.AlbumCover.cacheKey())
+        state.albumss = state.AlbumCover;
+    state.timers = switchTimers(state.Visnum, state.timers);
+
+    const QRgb c1 = toQRgb(state.visColor), c2 = toQRgb(state.visColor2);
+    prepare(picleft, kRules[mode], c2);
+    prepare(picright, kRules[mode], c2);
+
+    const Samples in{CaptureBuffer};
+    switch (mode) {
+    case 0:
+        bars(in, picleft, picright, c1, c2);
+        break;
+    case 1:
+        circles(in, picleft, picright, c2);
+        break;
+    case 2:
+        squares(in, picleft, picright);
+        break;
+    case 3:
+        rings(in, picleft, picright);
+        break;
+    case 4:
+        rays(in, picleft, picright, c1);
+        break;
+    case 5:
+        wave(in, picleft, picright, c1);
+        break;
+    case 6:
+        flash(in, picleft, picright);
+        break;
+    case 7:
+        crossings(in, picleft, picright, c1);
+        break;
+    case 8: // the bubble timers paint the panes
+        break;
+    case 9:
+        covers(state, picleft, picright);
+        break;
+    }
+}
+
+} // namespace kj::visualizer

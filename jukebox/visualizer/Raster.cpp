@@ -1,0 +1,143 @@
+#include "jukebox/visualizer/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kj::visualizer::raster {
+namespace {
+
+struct Surface {
+    explicit Surface(QImage& image)
+        : bits(image.bits()), stride(image.bytesPerLine()), w(image.width()), h(image.height()) {}
+    uchar* bits;
+    qsizetype stride;
+    int w;
+    int h;
+
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+    void put(int x, int y, QRgb c) const {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            row(y)[x] = c;
+    }
+    void span(int x1, int x2, int y, QRgb c) const {
+        if (y < 0 || y >= h)
+            return;
+        x1 = std::max(x1, 0);
+        x2 = std::min(x2, w - 1);
+        if (x1 <= x2)
+            std::fill(row(y) + x1, row(y) + x2 + 1, c);
+    }
+};
+
+// Cuts the line to the image, one pixel of margin kept, so that far-off end points cost
+// nothing. False when nothing of it is inside.
+bool clip(double& x0, double& y0, double& x1, double& y1, int w, int h) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + 1, w - x0, y0 + 1, h - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double ox = x0, oy = y0;
+    x0 = ox + t0 * dx;
+    y0 = oy + t0 * dy;
+    x1 = ox + t1 * dx;
+    y1 = oy + t1 * dy;
+    return true;
+}
+
+} // namespace
+
+void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
+    const Surface s(image);
+    double fx = from.x(), fy = from.y(), tx = to.x(), ty = to.y();
+    if (!clip(fx, fy, tx, ty, s.w, s.h))
+        return;
+    // Clipping only trims the far parts: the pixels inside stay those of the whole line as long
+    // as both ends were inside; at the edges they may differ by one.
+    int x0 = from.x(), y0 = from.y(), x1 = to.x(), y1 = to.y();
+    if (fx != from.x() || fy != from.y()) {
+        x0 = static_cast<int>(std::lround(fx));
+        y0 = static_cast<int>(std::lround(fy));
+    }
+    if (tx != to.x() || ty != to.y()) {
+        x1 = static_cast<int>(std::lround(tx));
+        y1 = static_cast<int>(std::lround(ty));
+    }
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        s.put(x0, y0, colour);
+        if (x0 == x1 && y0 == y1)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void fillRect(QImage& image, QRect rect, QRgb colour) {
+    const Surface s(image);
+    const int y1 = std::max(rect.top(), 0), y2 = std::min(rect.bottom(), s.h - 1);
+    for (int y = y1; y <= y2; ++y)
+        s.span(rect.left(), rect.right(), y, colour);
+}
+
+void outlineRect(QImage& image, QRect rect, QRgb colour) {
+    const Surface s(image);
+    s.span(rect.left(), rect.right(), rect.top(), colour);
+    s.span(rect.left(), rect.right(), rect.bottom(), colour);
+    const int y1 = std::max(rect.top(), 0), y2 = std::min(rect.bottom(), s.h - 1);
+    for (int y = y1; y <= y2; ++y) {
+        s.put(rect.left(), y, colour);
+        s.put(rect.right(), y, colour);
+    }
+}
+
+void circle(QImage& image, QPoint centre, int radius, QRgb colour) {
+    const Surface s(image);
+    const int cx = centre.x(), cy = centre.y();
+    if (radius < 0 || cx + radius < 0 || cy + radius < 0 || cx - radius >= s.w ||
+        cy - radius >= s.h)
+        return;
+    int x = radius, y = 0, err = 1 - radius;
+    while (x >= y) {
+        s.put(cx + x, cy + y, colour);
+        s.put(cx - x, cy + y, colour);
+        s.put(cx + x, cy - y, colour);
+        s.put(cx - x, cy - y, colour);
+        s.put(cx + y, cy + x, colour);
+        s.put(cx - y, cy + x, colour);
+        s.put(cx + y, cy - x, colour);
+        s.put(cx - y, cy - x, colour);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+}
+
+} // namespace kj::visualizer::raster

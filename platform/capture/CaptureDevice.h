@@ -1,0 +1,38 @@
+#pragma once
+
+// One open wave-input device: it fills a 512-byte buffer of 11025 Hz stereo unsigned 8-bit
+// sound (left sample first, 128 is silence) at the real-time pace, one buffer at a time.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+
+namespace kj::capture {
+
+inline constexpr int kSampleRate = 11025;
+inline constexpr int kChannels = 2;
+inline constexpr int kBufferBytes = 512; // 256 frames, 23.2 ms
+
+using Buffer = std::array<std::uint8_t, kBufferBytes>;
+
+enum class Wait {
+    Filled,   // the buffer holds the next 23.2 ms of sound
+    TimedOut, // nothing yet: the buffer stays queued and keeps filling
+    Gone,     // the device has stopped for good
+};
+
+// Closing is destruction.
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+
+    // Queues a buffer unless one is already filling, then blocks (without spinning) until it is
+    // full, the time-out passes or the device has gone. Sound that arrives while no buffer is
+    // queued is not recorded.
+    virtual Wait waitForBuffer(Buffer& into, std::chrono::milliseconds timeout) = 0;
+
+    // Takes back a buffer being filled; what it holds is dropped.
+    virtual void reset() = 0;
+};
+
+} // namespace kj::capture
