@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+namespace kj::id3 {
 namespace {
 
 // 0x80..0x9F: where Windows-1252 differs from Latin-1. The rest of the bytes are their own
@@ -41,3 +42,5 @@ std::string toWindows1252(QStringView text) {
         bytes.push_back(fromUnicode(char32_t(c)));
     return bytes;
 }
+
+} // namespace kj::id3

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace kj::id3 {
 namespace {
 
 constexpr std::size_t tagSize = 128;
@@ -228,3 +229,5 @@ void clsID3::deactivate() {
     isActive = false;
     m_filename.clear();
 }
+
+} // namespace kj::id3

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kj::id3 {
+
 // The ID3v1 tag of one MP3 file: the 128-byte block at the very end of the file.
 //
 // Assigning Filename reads the tag; the fields can then be read, changed in memory and
@@ -67,3 +69,5 @@ private:
     std::int16_t m_genre = 0;
     std::array<char, 128> TagBuffer{}; // the raw block as last read; setters patch it
 };
+
+} // namespace kj::id3

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-namespace presswatch {
+namespace kj::presswatch {
 namespace {
 
 // The window is laid out in twips, 15 to a pixel at 96 dpi.
@@ -43,4 +43,4 @@ void Form1::keyReleaseEvent(QKeyEvent* event) {
         Label1->clear();
 }
 
-} // namespace presswatch
+} // namespace kj::presswatch

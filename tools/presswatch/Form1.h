@@ -5,7 +5,7 @@
 
 class QLabel;
 
-namespace presswatch {
+namespace kj::presswatch {
 
 // A key code as shown: decimal, with one leading space in place of the sign (" 65").
 QString keyCodeCaption(int code);
@@ -29,4 +29,4 @@ private:
     QLabel* Label1;
 };
 
-} // namespace presswatch
+} // namespace kj::presswatch

@@ -4,7 +4,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    presswatch::Form1 form;
+    kj::presswatch::Form1 form;
     form.show();
     return app.exec();
 }

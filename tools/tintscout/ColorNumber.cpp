@@ -1,6 +1,6 @@
 #include "tools/tintscout/ColorNumber.h"
 
-namespace tintscout {
+namespace kj::tintscout {
 
 QString colorNumber(const QColor& color) {
     const QColor rgb = color.toRgb();
@@ -9,4 +9,4 @@ QString colorNumber(const QColor& color) {
     return QString::number(value);
 }
 
-} // namespace tintscout
+} // namespace kj::tintscout

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tintscout {
+namespace kj::tintscout {
 namespace {
 
 // The window is laid out in twips, 15 to a pixel at 96 dpi.
@@ -50,4 +50,4 @@ void Form1::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-} // namespace tintscout
+} // namespace kj::tintscout

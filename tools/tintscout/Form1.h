@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tintscout {
+namespace kj::tintscout {
 
 // Asks the user for a colour, starting at `initial`; nothing when the user cancels.
 using ColorChooser = std::function<std::optional<QColor>(QWidget* parent, const QColor& initial)>;
@@ -42,4 +42,4 @@ private:
     QPushButton* Command1;
 };
 
-} // namespace tintscout
+} // namespace kj::tintscout

@@ -1,12 +1,14 @@
 #include "jukebox/id3/clsID3.h"
 
 #include "TagFiles.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace std::string_literals;
-using namespace tagfiles;
+using namespace kj::id3;
+using namespace kj::test;
 
 namespace {
 
@@ -18,12 +20,12 @@ class Id3 : public testing::Test {
 protected:
     // A song file: audio followed by the given tag block.
     std::string song(std::string_view name, std::string_view block, std::size_t audioBytes = 4000) {
-        const std::string path = dir.file(name);
+        const std::string path = dir.path(name);
         writeFile(path, audio(audioBytes) + std::string(block));
         return path;
     }
 
-    TempDir dir;
+    TempTree dir;
 };
 
 TEST_F(Id3, NewObjectIsInactiveAndEmpty) {
@@ -122,7 +124,7 @@ TEST_F(Id3, ShortAndTruncatedFilesHaveNoTag) {
         {"audio cut short, no tag", audio(1000), false},
     };
     for (const SizeCase& c : cases) {
-        const std::string path = dir.file("song.mp3");
+        const std::string path = dir.path("song.mp3");
         writeFile(path, c.content);
         clsID3 tag;
         tag.Filename(path);
@@ -133,9 +135,9 @@ TEST_F(Id3, ShortAndTruncatedFilesHaveNoTag) {
 }
 
 TEST_F(Id3, MissingFilesAndFoldersAreNotRead) {
-    std::filesystem::create_directory(dir.path() / "folder.mp3");
+    dir.folder("folder.mp3");
     const std::string real = song("real", tagBlock("Title"));
-    for (const std::string& path : {dir.file("missing.mp3"), dir.file("folder.mp3"), ""s,
+    for (const std::string& path : {dir.path("missing.mp3"), dir.path("folder.mp3"), ""s,
                                     real + '\0' + ".mp3"}) { // names "real" to the system
         clsID3 tag;
         tag.Filename(path);
@@ -218,7 +220,7 @@ TEST_F(Id3, GenreOutsideAByteBecomes255) {
 
 TEST_F(Id3, SaveTagWritesTheBlockInPlace) {
     const std::string before = audio(5000);
-    const std::string path = dir.file("song.mp3");
+    const std::string path = dir.path("song.mp3");
     writeFile(path, before + tagBlock("Title", "Artist", "Album", "1999", "Comment", 4));
 
     clsID3 tag;
@@ -272,7 +274,7 @@ TEST_F(Id3, SaveTagOverwritesOnlyATagThatIsStillThere) {
         {"the tag's marker is now lower case", audio(4000) + "tag" + block.substr(3)},
     };
     for (const Case& c : cases) {
-        const std::string path = dir.file("song.mp3");
+        const std::string path = dir.path("song.mp3");
         writeFile(path, c.contentAfterRead == block ? block : audio(4000) + block);
         clsID3 tag;
         tag.Filename(path);
@@ -287,42 +289,28 @@ TEST_F(Id3, SaveTagOverwritesOnlyATagThatIsStillThere) {
     }
 }
 
-// Root may read and write any file, so the checks run as an unprivileged user.
-class Id3Permissions : public Id3 {
-protected:
-    void SetUp() override {
-        // The unprivileged user must be able to reach the files in the folder.
-        std::filesystem::permissions(
-            dir.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-            std::filesystem::perm_options::add);
-    }
-};
-
-TEST_F(Id3Permissions, AnUnreadableFileHasNoTag) {
+// Root may read and write any file, so these checks run as a user that permissions apply to.
+TEST_F(Id3, AnUnreadableFileHasNoTag) {
     const std::string path = song("locked.mp3", tagBlock("Title"));
     ::chmod(path.c_str(), 0);
-    const int result = runUnprivileged([&] {
+    EXPECT_TRUE(RunUnprivileged([&] {
         clsID3 tag;
         tag.Filename(path);
-        return !tag.isActive && tag.Filename().empty() ? 0 : 1;
-    });
-    EXPECT_EQ(result, 0) << (result == 99 ? "could not drop root's rights" : "tag was read");
+        return !tag.isActive && tag.Filename().empty();
+    }));
 }
 
-TEST_F(Id3Permissions, SaveTagOnAReadOnlyFileReportsTheFailure) {
+TEST_F(Id3, SaveTagOnAReadOnlyFileReportsTheFailure) {
     const std::string path = song("readonly.mp3", tagBlock("Title"));
     const std::string original = readFile(path);
     ::chmod(path.c_str(), 0444);
-    const int result = runUnprivileged([&] {
+    EXPECT_TRUE(RunUnprivileged([&] {
         clsID3 tag;
         tag.Filename(path);
-        if (!tag.isActive)
-            return 2;
         tag.Title("Changed");
-        const std::string message = tag.SaveTag();
-        return message == "Could not write the tag: Permission denied" && !tag.isActive ? 0 : 1;
-    });
-    EXPECT_EQ(result, 0) << (result == 99 ? "could not drop root's rights" : "");
+        return tag.isActive && tag.SaveTag() == "Could not write the tag: Permission denied" &&
+               !tag.isActive;
+    }));
     EXPECT_EQ(readFile(path), original);
 }
 

@@ -2,10 +2,12 @@
 #include "TagFiles.h"
 #include "jukebox/id3/Windows1252.h"
 #include "jukebox/id3/clsID3.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
-using namespace tagfiles;
+using namespace kj::id3;
+using namespace kj::test;
 
 namespace {
 
@@ -26,11 +28,11 @@ protected:
         return out;
     }
 
-    TempDir dir;
+    TempTree dir;
 };
 
 TEST_F(RealMp3, ReadsTheTagFfmpegWrites) {
-    const std::string path = dir.file("ffmpeg.mp3");
+    const std::string path = dir.path("ffmpeg.mp3");
     ASSERT_EQ(run("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 -c:a libmp3lame "
                   "-b:a 64k -write_id3v1 1 -metadata title='Sine Title' -metadata "
                   "artist='Sine Artist' -metadata album='Test Album' -metadata date=2001 "
@@ -49,9 +51,9 @@ TEST_F(RealMp3, ReadsTheTagFfmpegWrites) {
 }
 
 TEST_F(RealMp3, ReadsAndRewritesTheTagLameWrites) {
-    const std::string raw = dir.file("silence.raw");
+    const std::string raw = dir.path("silence.raw");
     writeFile(raw, std::string(44100 * 2, '\0'));
-    const std::string path = dir.file("lame.MP3");
+    const std::string path = dir.path("lame.MP3");
     // lame turns the UTF-8 text of its locale into Latin-1, which Windows-1252 shows unchanged.
     ASSERT_EQ(run("LC_ALL=C.UTF-8 lame --quiet -r -s 44.1 --bitwidth 16 -m m --tt 'Café Müller' "
                   "--ta 'Lame Artist' --tl 'Lame Album' --ty 1999 --tc 'lame comment' "
@@ -79,7 +81,7 @@ TEST_F(RealMp3, ReadsAndRewritesTheTagLameWrites) {
 }
 
 TEST_F(RealMp3, ReadsTheTagId3v2Writes) {
-    const std::string path = dir.file("tagged.mp3");
+    const std::string path = dir.path("tagged.mp3");
     ASSERT_EQ(run("ffmpeg -v error -f lavfi -i sine=duration=1 -c:a libmp3lame -id3v2_version 0 '" +
                   path + "'"),
               0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kj::id3;
+
 namespace {
 
 TEST(Windows1252, ShowsTheCodePagesCharacters) {

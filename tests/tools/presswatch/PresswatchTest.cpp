@@ -1,5 +1,5 @@
-#include "../SettingsFile.h"
 #include "platform/keys/VirtualKey.h"
+#include "tests/tools/SettingsFile.h"
 #include "tools/presswatch/Form1.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using presswatch::Form1;
+using kj::presswatch::Form1;
 
 namespace {
 
@@ -93,9 +93,9 @@ TEST_F(Presswatch, ShowsTheCodesTheSettingsHold) {
 }
 
 TEST(PresswatchCaption, LeadingSpaceStandsForTheSign) {
-    EXPECT_EQ(presswatch::keyCodeCaption(0), " 0");
-    EXPECT_EQ(presswatch::keyCodeCaption(65), " 65");
-    EXPECT_EQ(presswatch::keyCodeCaption(-1), "-1");
+    EXPECT_EQ(kj::presswatch::keyCodeCaption(0), " 0");
+    EXPECT_EQ(kj::presswatch::keyCodeCaption(65), " 65");
+    EXPECT_EQ(kj::presswatch::keyCodeCaption(-1), "-1");
 }
 
 TEST_F(Presswatch, ShownCodeReadsBackFromTheSettingsAsTheSameNumber) {

@@ -1,6 +1,6 @@
 // Presswatch on a real X server: keys pressed through the X server's test extension reach
 // the window as a keyboard's would, scan codes and all.
-#include "../XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 #include "tools/presswatch/Form1.h"
 
 #include <QDeadlineTimer>
@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using xvfb::xdotool;
+using kj::test::xdotool;
 
 namespace {
 
 // Lets the window handle what the X server sent until its caption is `expected`.
-QString captionOnceItIs(const presswatch::Form1& form, const QString& expected) {
+QString captionOnceItIs(const kj::presswatch::Form1& form, const QString& expected) {
     const QDeadlineTimer deadline(5000);
     while (form.caption() != expected && !deadline.hasExpired())
         QTest::qWait(10);
@@ -21,7 +21,7 @@ QString captionOnceItIs(const presswatch::Form1& form, const QString& expected) 
 }
 
 TEST(PresswatchOnX11, RealKeysShowTheirCodesWhileHeld) {
-    presswatch::Form1 form;
+    kj::presswatch::Form1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_EQ(xdotool("windowfocus --sync " + std::to_string(form.winId())), 0);
@@ -43,7 +43,7 @@ TEST(PresswatchOnX11, RealKeysShowTheirCodesWhileHeld) {
 }
 
 TEST(PresswatchOnX11, TwoKeysHeldShowTheLastAndEitherReleaseClears) {
-    presswatch::Form1 form;
+    kj::presswatch::Form1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_EQ(xdotool("windowfocus --sync " + std::to_string(form.winId())), 0);

@@ -1,4 +1,4 @@
-#include "../SettingsFile.h"
+#include "tests/tools/SettingsFile.h"
 #include "tools/tintscout/ColorNumber.h"
 #include "tools/tintscout/Form1.h"
 
@@ -13,7 +13,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
-using tintscout::Form1;
+using kj::tintscout::Form1;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct ScriptedUser {
     std::deque<std::optional<QColor>> answers;
     std::vector<QColor> openedWith;
 
-    tintscout::ColorChooser chooser() {
+    kj::tintscout::ColorChooser chooser() {
         return [this](QWidget*, const QColor& initial) {
             openedWith.push_back(initial);
             const std::optional<QColor> answer = answers.front();
@@ -64,7 +64,7 @@ TEST(Tintscout, ShowsTheColourAsRedPlus256GreenPlus65536Blue) {
     };
     for (const auto& [colour, number] : cases) {
         EXPECT_EQ(numberAfterChoosing({colour}), number) << colour.name().toStdString();
-        EXPECT_EQ(tintscout::colorNumber(colour), number);
+        EXPECT_EQ(kj::tintscout::colorNumber(colour), number);
     }
 }
 

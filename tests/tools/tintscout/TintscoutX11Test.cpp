@@ -1,6 +1,6 @@
 // Tintscout on a real X server: Enter opens the real colour dialog, a colour typed into it
 // and confirmed by a real key press shows its number; Escape keeps the number.
-#include "../XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 #include "tools/tintscout/Form1.h"
 
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using xvfb::xdotool;
+using kj::test::xdotool;
 
 namespace {
 
@@ -40,7 +40,7 @@ void whenTheDialogOpens(QProcess& user, const QString& input) {
     poll->start(20);
 }
 
-QString textOnceItIs(const tintscout::Form1& form, const QString& expected) {
+QString textOnceItIs(const kj::tintscout::Form1& form, const QString& expected) {
     const QDeadlineTimer deadline(10000);
     while (form.text1().text() != expected && !deadline.hasExpired())
         QTest::qWait(20);
@@ -48,7 +48,7 @@ QString textOnceItIs(const tintscout::Form1& form, const QString& expected) {
 }
 
 TEST(TintscoutOnX11, ColourChosenInTheDialogShowsItsNumber) {
-    tintscout::Form1 form;
+    kj::tintscout::Form1 form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_EQ(xdotool("windowfocus --sync " + std::to_string(form.winId())), 0);

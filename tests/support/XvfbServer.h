@@ -10,12 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace xvfb {
+namespace kj::test {
 
 // A private Xvfb display, stopped when the object goes.
-class Server {
+class XvfbServer {
 public:
-    Server() {
+    XvfbServer() {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
@@ -37,14 +37,14 @@ public:
         if (c == '\n' && !number.empty())
             m_display = ":" + number;
     }
-    ~Server() {
+    ~XvfbServer() {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             ::waitpid(m_pid, nullptr, 0);
         }
     }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& display() const { return m_display; } // empty when it did not start
 
@@ -58,4 +58,4 @@ inline int xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
 }
 
-} // namespace xvfb
+} // namespace kj::test

@@ -1,6 +1,6 @@
 // The main of the tests that need an X server: they run as a Qt application on a private
 // Xvfb display.
-#include "XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS(); // listing needs no display
-    const xvfb::Server server;
+    const kj::test::XvfbServer server;
     if (server.display().empty()) {
         std::fprintf(stderr, "Xvfb did not start (scripts/setup.sh installs xvfb)\n");
         return 1;
