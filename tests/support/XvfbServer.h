@@ -2,13 +2,12 @@
 
 // A private X server for tests that send real key and mouse input with xdotool.
 
-#include <QApplication>
-#include <cstdlib>
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace kj::test {
 
