@@ -22,8 +22,13 @@ function(kj_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
+    # An empty LABELS value would vanish from the list and swallow the next property name.
+    set(labels)
+    if(T_LABELS)
+        set(labels LABELS "${T_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${labels}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KJ_BUILD_DIR=${CMAKE_BINARY_DIR};KJ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
