@@ -50,8 +50,8 @@ std::string_view Trim(std::string_view s) {
 
 bool SameName(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The name of a section line "[name]", or nothing for any other line.
@@ -224,9 +224,9 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
     const std::string_view text = content;
     const auto lines = SplitLines(text);
     const std::size_t firstNl = text.find('\n');
-    const std::string eol = (firstNl != std::string_view::npos && firstNl > 0 && text[firstNl - 1] == '\r')
-                                ? "\r\n"
-                                : "\n";
+    const std::string eol =
+        (firstNl != std::string_view::npos && firstNl > 0 && text[firstNl - 1] == '\r') ? "\r\n"
+                                                                                        : "\n";
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 
     std::string result;

@@ -50,7 +50,9 @@ TEST_F(ProfileTest, ReadsAsTheSettingsRelyOn) {
         "[controls]\n"
         "later=ignored, the first section of a name is the one read\n"
         "[Long]\n"
-        "v=" + std::string(150, 'x') + "\n"
+        "v=" +
+        std::string(150, 'x') +
+        "\n"
         "last=no line ending\r");
     struct Case {
         const char *section, *key;
