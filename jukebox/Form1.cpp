@@ -66,6 +66,8 @@ void Form1::CreateElements() {
         lblArtist[i].setCaption("The Artist's Via Id3V Tag");
         lblTagNum[i].setCaption("Label1");
         lblTagNum[i].setCentred(true);
+        for (Label* l : {&lblSong[i], &lblArtist[i], &lblTagNum[i]})
+            connect(l, &Label::clicked, this, [this, i] { emit CardClicked(i); });
         SongCard[i].hide();
         Border[i].setBorderColor(kRed);
         Border[i].setBorderWidth(int(kLineWidth));
@@ -125,9 +127,8 @@ void Form1::CreateElements() {
 std::string Form1::ReadSetting(std::string_view section, std::string_view key,
                                std::size_t capacity) const {
     // Every value passes through the hidden text field, which keeps the text before a NUL.
-    auto& field = const_cast<TextField&>(dirty);
-    field.setText(kj::ReadSetting(SettingsPath(), section, key, capacity));
-    return field.text();
+    dirty.setText(kj::ReadSetting(SettingsPath(), section, key, capacity));
+    return dirty.text();
 }
 
 bool Form1::WriteSetting(std::string_view section, std::string_view key,

@@ -3,7 +3,8 @@
 // area live in their own source file (Form1<Area>.cpp) and are declared in that area's block.
 //
 // Event wiring: a slot named on_<element>_<signal> in any area's block connects itself when the
-// window is created (for example `void on_timKillStatus_timeout();`), so an area adds a handler
+// window is created (for example `void on_timKillStatus_timeout();`, or
+// `void on_Form1_CardClicked(int Index);` for the window's own signal), so an area adds a handler
 // without touching the constructor. Key events of every element reach Form1's own
 // keyPressEvent/keyReleaseEvent first (key preview); closing the window runs closeEvent.
 #pragma once
@@ -121,7 +122,7 @@ public:
     List RandomList{this, "RandomList"};
     List List1{this, "List1"};
     List List2{this, "List2"};
-    TextField dirty{"Text1"};
+    mutable TextField dirty{"Text1"};    // every value read from the settings passes through it
     List DevicesBox{this, "DevicesBox"}; // the drop-down list of capture devices
 
     // Timers, intervals in milliseconds as designed (see Timer for the 16 ms floor).
@@ -165,6 +166,10 @@ public:
     // Library scan.
     std::vector<std::string> ExtPatterns;
     std::vector<std::string> MusicDirs;
+
+signals:
+    // A click on the title, artist or number of card `Index`.
+    void CardClicked(int Index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -41,7 +41,7 @@ TEST_F(Elements, PaneDrawsOntoItsSurface) {
     EXPECT_EQ(pane.pixel(50, 50), kBlue);
     pane.box(10, 10, 20, 15, kRed);
     EXPECT_EQ(pane.pixel(10, 10), kRed);
-    EXPECT_EQ(pane.pixel(20, 15), kRed); // both corners belong to the box
+    EXPECT_EQ(pane.pixel(20, 15), kRed);  // both corners belong to the box
     EXPECT_EQ(pane.pixel(15, 12), kBlue); // an outline only
     pane.filledBox(30, 30, 32, 32, kGreen);
     EXPECT_EQ(pane.pixel(32, 32), kGreen);

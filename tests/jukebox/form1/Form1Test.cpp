@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,20 @@ TEST_F(Form1Test, KeysOfEveryElementReachTheWindowFirst) {
     QApplication::sendEvent(&form, &enter);
     EXPECT_EQ(form.pressed, (std::vector<int>{Qt::Key_Up, Qt::Key_Return}));
     EXPECT_EQ(form.released, std::vector<int>{Qt::Key_Up});
+}
+
+TEST_F(Form1Test, ClicksOnACardsTextNameTheCard) {
+    const auto form = Make();
+    std::vector<int> clicked;
+    QObject::connect(form.get(), &Form1::CardClicked, [&](int i) { clicked.push_back(i); });
+    for (Label* l : {&form->lblArtist[6], &form->lblTagNum[2], &form->lblSong[9]}) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, {}, {});
+        QApplication::sendEvent(l, &press);
+        QApplication::sendEvent(l, &release);
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{6, 2, 9}));
 }
 
 TEST_F(Form1Test, SettingsPassThroughTheProgramFolder) {
