@@ -45,7 +45,7 @@ void Form1::ApplyLook() {
             l->setForeColor(*cardColour);
     }
 
-    // The random pool itself is loaded by the library's random play.
+    // With "SuperRandom" on, the random play's pool is loaded here (library area).
     SRandom =
         SuperRandomFromText(ReadSetting("Kestrivane", "SuperRandom", kCapacity)) ? kTrue : kFalse;
 
@@ -142,6 +142,7 @@ void Form1::LayoutCoversPanesAndPictures() {
     AlbumCover.setRect(layout_.albumCover);
     AlbumCoverB.setRect(layout_.albumCoverB);
 
+    // The player is set to the full volume 255 here (Winamp link area).
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
     Volumelevel = 255.0;

@@ -5,7 +5,8 @@
 # Usage: scripts/run.sh [SECONDS] [SCREENSHOT]
 #   With a display, the jukebox runs full screen until it is closed. Without one, it runs under
 #   Xvfb at 1024 x 768 (KJ_SCREEN=WxH for another size) for SECONDS (default 10), saves a
-#   screenshot to SCREENSHOT (default out/screenshot.png) and is closed.
+#   screenshot to SCREENSHOT (default out/screenshot.png) and is closed; KJ_HEADLESS=1 does the
+#   same on a machine with a display.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-10}"
@@ -90,7 +91,7 @@ run_headless() {
 
 build_and_install
 write_settings
-if [[ -n "${DISPLAY:-}" ]]; then
+if [[ -n "${DISPLAY:-}" && -z "${KJ_HEADLESS:-}" ]]; then
     run_on_display
 else
     run_headless
