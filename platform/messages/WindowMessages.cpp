@@ -1,0 +1,186 @@
+#include "messages/WindowMessages.h"
+
+#include "messages/RuntimeFolder.h"
+#include "messages/Socket.h"
+#include "messages/WireFormat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+
+namespace kj::win {
+
+namespace {
+
+std::atomic<int> g_timeoutMs{2000};
+
+// One window this process has found: where it lives and the open connection to it.
+struct Peer {
+    std::string path;
+    HWND handle = 0;
+    std::mutex mutex; // one request at a time on the connection
+    net::UniqueFd fd;
+};
+
+std::mutex g_tableMutex;
+std::map<HWND, std::shared_ptr<Peer>>& Table() {
+    static std::map<HWND, std::shared_ptr<Peer>> table;
+    return table;
+}
+
+// Connects to `path` and reads the window's Hello; the handle it announces, 0 on failure.
+HWND Greet(const std::string& path, net::UniqueFd& out) {
+    const int timeout = g_timeoutMs.load();
+    net::UniqueFd fd = net::ConnectTo(path, timeout);
+    if (!fd)
+        return 0;
+    std::vector<std::uint8_t> packet;
+    if (net::RecvPacket(fd.get(), packet, wire::kMaxFrame, timeout) != net::RecvStatus::Ok)
+        return 0;
+    const auto hello = wire::Decode(packet);
+    if (!hello || hello->type != wire::FrameType::Hello || hello->wParam <= 0 ||
+        hello->wParam > 0xFFFFFFFF)
+        return 0;
+    out = std::move(fd);
+    return static_cast<HWND>(hello->wParam);
+}
+
+// True when the connection has been closed by the window (or broke).
+bool Broken(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A live connection to the window `peer` stands for; reconnects when the old one has closed and
+// the same window still listens at its path.
+bool Ensure(Peer& peer) {
+    if (peer.fd && !Broken(peer.fd.get()))
+        return true;
+    peer.fd.reset();
+    net::UniqueFd fd;
+    if (Greet(peer.path, fd) != peer.handle)
+        return false;
+    peer.fd = std::move(fd);
+    return true;
+}
+
+std::shared_ptr<Peer> Lookup(HWND hwnd) {
+    std::lock_guard lock(g_tableMutex);
+    const auto it = Table().find(hwnd);
+    return it == Table().end() ? nullptr : it->second;
+}
+
+// Sends one frame and, for a Send, waits for the Reply; the reply, or nothing on any failure.
+std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, std::int64_t w,
+                                    std::int64_t l, std::span<const std::uint8_t> payload) {
+    if (payload.size() > wire::kMaxPayload)
+        return std::nullopt;
+    const auto peer = Lookup(hwnd);
+    if (!peer)
+        return std::nullopt;
+    std::lock_guard lock(peer->mutex);
+    if (!Ensure(*peer))
+        return std::nullopt;
+    const int timeout = g_timeoutMs.load();
+    const auto packet = wire::Encode(type, msg, w, l, payload);
+    if (!net::SendPacket(peer->fd.get(), packet, timeout)) {
+        peer->fd.reset();
+        return std::nullopt;
+    }
+    if (type != wire::FrameType::Send)
+        return wire::Frame{};
+    std::vector<std::uint8_t> in;
+    if (net::RecvPacket(peer->fd.get(), in, wire::kMaxFrame, timeout) != net::RecvStatus::Ok) {
+        // A late reply would be taken for the next one: start afresh.
+        peer->fd.reset();
+        return std::nullopt;
+    }
+    auto reply = wire::Decode(in);
+    if (!reply || reply->type != wire::FrameType::Reply) {
+        peer->fd.reset();
+        return std::nullopt;
+    }
+    return reply;
+}
+
+} // namespace
+
+void SetMessageTimeout(int ms) { g_timeoutMs = std::max(ms, 1); }
+int MessageTimeout() { return g_timeoutMs.load(); }
+
+HWND FindWindowA(const char* className, const char* /*windowName*/) {
+    if (!className)
+        return 0;
+    const std::string folder = net::RuntimeFolder();
+    if (folder.empty())
+        return 0;
+    auto peer = std::make_shared<Peer>();
+    peer->path = net::WindowSocketPath(folder, className);
+    peer->handle = Greet(peer->path, peer->fd);
+    if (peer->handle == 0)
+        return 0;
+    std::lock_guard lock(g_tableMutex);
+    auto& slot = Table()[peer->handle];
+    if (!slot || slot->path == peer->path || !slot->fd)
+        slot = peer;
+    return peer->handle;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    return Exchange(hwnd, wire::FrameType::Send, WM_NULL, 0, 0, {}).has_value();
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!cds || (cds->cbData && !cds->lpData))
+            return 0;
+        return SendCopyData(hwnd, wParam, cds->dwData,
+                            {static_cast<const std::uint8_t*>(cds->lpData), cds->cbData});
+    }
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, msg, static_cast<std::int64_t>(wParam),
+                                lParam, {});
+    return reply ? static_cast<LRESULT>(reply->wParam) : 0;
+}
+
+LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
+                     std::span<const std::uint8_t> bytes) {
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_COPYDATA,
+                                static_cast<std::int64_t>(wParam),
+                                static_cast<std::int64_t>(dwData), bytes);
+    return reply ? static_cast<LRESULT>(reply->wParam) : 0;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) // its record would not outlive the call, as on Win32
+        return 0;
+    return Exchange(hwnd, wire::FrameType::Post, msg, static_cast<std::int64_t>(wParam), lParam,
+                    {})
+        .has_value();
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXTLENGTH, 0, 0, {});
+    return reply ? static_cast<int>(reply->wParam) : 0;
+}
+
+int GetWindowTextA(HWND hwnd, char* buffer, int maxCount) {
+    if (!buffer || maxCount <= 0)
+        return 0;
+    buffer[0] = '\0';
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXT, maxCount, 0, {});
+    if (!reply)
+        return 0;
+    const auto n = std::min<std::size_t>(reply->payload.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, reply->payload.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+} // namespace kj::win
