@@ -22,7 +22,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     if (fd < 0)
         return fail("cannot create a temporary file for");
     // Keep the permissions of the file being replaced.
-    struct stat st{};
+    struct stat st {};
     ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     const char* p = content.data();
     std::size_t left = content.size();

@@ -13,11 +13,21 @@ extern "C" {
 
 namespace kj::player {
 
-void Decoder::FormatClose::operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-void Decoder::CodecFree::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-void Decoder::SwrFree::operator()(SwrContext* p) const { swr_free(&p); }
-void Decoder::FrameFree::operator()(AVFrame* p) const { av_frame_free(&p); }
-void Decoder::PacketFree::operator()(AVPacket* p) const { av_packet_free(&p); }
+void Decoder::FormatClose::operator()(AVFormatContext* p) const {
+    avformat_close_input(&p);
+}
+void Decoder::CodecFree::operator()(AVCodecContext* p) const {
+    avcodec_free_context(&p);
+}
+void Decoder::SwrFree::operator()(SwrContext* p) const {
+    swr_free(&p);
+}
+void Decoder::FrameFree::operator()(AVFrame* p) const {
+    av_frame_free(&p);
+}
+void Decoder::PacketFree::operator()(AVPacket* p) const {
+    av_packet_free(&p);
+}
 
 namespace {
 
@@ -69,8 +79,8 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, int outRate, std
     StreamInfo& info = d->info_;
     info.sampleRate = st->codecpar->sample_rate;
     info.channels = st->codecpar->ch_layout.nb_channels;
-    info.bitRate = static_cast<int>(st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate
-                                                               : std::max<int64_t>(fmt->bit_rate, 0));
+    info.bitRate = static_cast<int>(
+        st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : std::max<int64_t>(fmt->bit_rate, 0));
     if (fmt->duration > 0)
         info.durationMs = fmt->duration / (AV_TIME_BASE / 1000);
     else if (st->duration > 0)
@@ -87,9 +97,8 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, int outRate, std
 Decoder::~Decoder() = default;
 
 bool Decoder::convert(AVFrame* frame) {
-    const auto layoutMask = frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
-                                ? frame->ch_layout.u.mask
-                                : 0;
+    const auto layoutMask =
+        frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame->ch_layout.u.mask : 0;
     if (!swr_ || frame->sample_rate != swrInRate_ || frame->format != swrInFormat_ ||
         frame->ch_layout.nb_channels != swrInChannels_ || layoutMask != swrInLayout_) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -119,9 +128,9 @@ bool Decoder::convert(AVFrame* frame) {
     const std::size_t at = pending_.size();
     pending_.resize(at + static_cast<std::size_t>(room) * 2);
     auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + at);
-    const int got = swr_convert(swr_.get(), &out, room,
-                                const_cast<const std::uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got =
+        swr_convert(swr_.get(), &out, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                    frame->nb_samples);
     pending_.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
     return got >= 0;
 }

@@ -47,7 +47,8 @@ std::optional<std::string> WithExtlist(std::string_view ini, std::string_view va
             Trim(ini.substr(pos, (nl == std::string_view::npos ? ini.size() : nl) - pos));
         if (line.starts_with('[')) {
             const auto close = line.find(']');
-            inSection = close != std::string_view::npos && SameName(Trim(line.substr(1, close - 1)), "Winamp");
+            inSection = close != std::string_view::npos &&
+                        SameName(Trim(line.substr(1, close - 1)), "Winamp");
             if (inSection)
                 insertAt = end;
         } else if (inSection && !line.empty()) {

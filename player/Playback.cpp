@@ -40,8 +40,8 @@ SDL_AudioDeviceID OpenDevice(void* self, void (*callback)(void*, Uint8*, int)) {
 
 Playback::Playback(std::function<void()> onEnded) : onEnded_(std::move(onEnded)) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    swr_alloc_set_opts2(&monitorSwr_, &stereo, AV_SAMPLE_FMT_U8, 11025, &stereo,
-                        AV_SAMPLE_FMT_S16, kRate, 0, nullptr);
+    swr_alloc_set_opts2(&monitorSwr_, &stereo, AV_SAMPLE_FMT_U8, 11025, &stereo, AV_SAMPLE_FMT_S16,
+                        kRate, 0, nullptr);
     if (monitorSwr_ && swr_init(monitorSwr_) < 0)
         swr_free(&monitorSwr_);
 }
@@ -178,7 +178,8 @@ void Playback::copyToMonitor(const std::int16_t* samples, int frames) {
     std::vector<std::uint8_t> small(static_cast<std::size_t>(frames) / 2 + 64);
     std::uint8_t* outPtr = small.data();
     const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
-    const int got = swr_convert(monitorSwr_, &outPtr, static_cast<int>(small.size() / 2), &in, frames);
+    const int got =
+        swr_convert(monitorSwr_, &outPtr, static_cast<int>(small.size() / 2), &in, frames);
     if (got <= 0)
         return;
     {

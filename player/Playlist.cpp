@@ -8,7 +8,9 @@ void Playlist::clear() {
     current_ = 0;
 }
 
-void Playlist::append(Entry e) { entries_.push_back(std::move(e)); }
+void Playlist::append(Entry e) {
+    entries_.push_back(std::move(e));
+}
 
 bool Playlist::setCurrent(std::size_t n) {
     if (n >= entries_.size())

@@ -7,10 +7,9 @@
 #include "Player.h"
 #include "PlayerFolder.h"
 
-#include <messages/MessageWindow.h>
-
 #include <csignal>
 #include <cstdio>
+#include <messages/MessageWindow.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
@@ -63,9 +62,8 @@ int main() {
 
     bool stop = false;
     while (!stop && !player.closeRequested()) {
-        pollfd fds[3] = {{window->pollFd(), POLLIN, 0},
-                         {wake.get(), POLLIN, 0},
-                         {signals.get(), POLLIN, 0}};
+        pollfd fds[3] = {
+            {window->pollFd(), POLLIN, 0}, {wake.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0)
             continue;
         if (fds[0].revents)

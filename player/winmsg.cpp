@@ -5,11 +5,10 @@
 //   winmsg [--class NAME] close
 //   winmsg [--class NAME] title
 // Exit status: 0 done, 1 no window of that class answers, 2 bad arguments.
-#include <messages/WindowMessages.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <messages/WindowMessages.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +46,11 @@ int main(int argc, char** argv) {
         return Usage();
     const std::string_view verb = args[0];
     long long a = 0, b = 0;
-    const bool valid = (verb == "user" && args.size() == 3 && Number(args[1], a) && Number(args[2], b)) ||
-                       (verb == "command" && args.size() == 2 && Number(args[1], a)) ||
-                       (verb == "copydata" && args.size() == 2) ||
-                       ((verb == "close" || verb == "title") && args.size() == 1);
+    const bool valid =
+        (verb == "user" && args.size() == 3 && Number(args[1], a) && Number(args[2], b)) ||
+        (verb == "command" && args.size() == 2 && Number(args[1], a)) ||
+        (verb == "copydata" && args.size() == 2) ||
+        ((verb == "close" || verb == "title") && args.size() == 1);
     if (!valid)
         return Usage();
 

@@ -108,7 +108,8 @@ void MessageWindow::dispatch(int timeoutMs) {
 
 void MessageWindow::accept() {
     for (;;) {
-        net::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        net::UniqueFd fd(
+            ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!fd)
             return;
         if (!net::PeerIsSameUser(fd.get()))
@@ -179,7 +180,8 @@ void MessageWindow::serve(int fd) {
     }
 }
 
-LRESULT MessageWindow::answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const {
+LRESULT MessageWindow::answer(const WindowMessage& m,
+                              std::vector<std::uint8_t>& replyPayload) const {
     switch (m.message) {
     case WM_NULL:
         return 0;

@@ -23,9 +23,9 @@ namespace kj::win {
 struct WindowMessage {
     UINT message = 0;
     WPARAM wParam = 0;
-    LPARAM lParam = 0;                       // for WM_COPYDATA: the record's dwData
-    std::span<const std::uint8_t> data;      // for WM_COPYDATA: the record's bytes
-    bool posted = false;                     // true for PostMessageA (the result is dropped)
+    LPARAM lParam = 0;                  // for WM_COPYDATA: the record's dwData
+    std::span<const std::uint8_t> data; // for WM_COPYDATA: the record's bytes
+    bool posted = false;                // true for PostMessageA (the result is dropped)
 };
 
 class MessageWindow {

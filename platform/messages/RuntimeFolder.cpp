@@ -17,7 +17,7 @@ bool PrivateFolder(const std::string& path, bool create, std::string* error) {
             *error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (error)
             *error = "cannot read " + path + ": " + std::strerror(errno);

@@ -1,12 +1,11 @@
 #pragma once
 // Unix-domain SOCK_SEQPACKET plumbing shared by both ends of a window connection: an owning file
 // descriptor, the peer's uid, and packet I/O with a deadline.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace kj::net {

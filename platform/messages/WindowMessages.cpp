@@ -111,8 +111,12 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
 
 } // namespace
 
-void SetMessageTimeout(int ms) { g_timeoutMs = std::max(ms, 1); }
-int MessageTimeout() { return g_timeoutMs.load(); }
+void SetMessageTimeout(int ms) {
+    g_timeoutMs = std::max(ms, 1);
+}
+int MessageTimeout() {
+    return g_timeoutMs.load();
+}
 
 HWND FindWindowA(const char* className, const char* /*windowName*/) {
     if (!className)
@@ -144,24 +148,23 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return SendCopyData(hwnd, wParam, cds->dwData,
                             {static_cast<const std::uint8_t*>(cds->lpData), cds->cbData});
     }
-    const auto reply = Exchange(hwnd, wire::FrameType::Send, msg, static_cast<std::int64_t>(wParam),
-                                lParam, {});
+    const auto reply =
+        Exchange(hwnd, wire::FrameType::Send, msg, static_cast<std::int64_t>(wParam), lParam, {});
     return reply ? static_cast<LRESULT>(reply->wParam) : 0;
 }
 
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
                      std::span<const std::uint8_t> bytes) {
-    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_COPYDATA,
-                                static_cast<std::int64_t>(wParam),
-                                static_cast<std::int64_t>(dwData), bytes);
+    const auto reply =
+        Exchange(hwnd, wire::FrameType::Send, WM_COPYDATA, static_cast<std::int64_t>(wParam),
+                 static_cast<std::int64_t>(dwData), bytes);
     return reply ? static_cast<LRESULT>(reply->wParam) : 0;
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COPYDATA) // its record would not outlive the call, as on Win32
         return 0;
-    return Exchange(hwnd, wire::FrameType::Post, msg, static_cast<std::int64_t>(wParam), lParam,
-                    {})
+    return Exchange(hwnd, wire::FrameType::Post, msg, static_cast<std::int64_t>(wParam), lParam, {})
         .has_value();
 }
 
@@ -177,7 +180,8 @@ int GetWindowTextA(HWND hwnd, char* buffer, int maxCount) {
     const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXT, maxCount, 0, {});
     if (!reply)
         return 0;
-    const auto n = std::min<std::size_t>(reply->payload.size(), static_cast<std::size_t>(maxCount - 1));
+    const auto n =
+        std::min<std::size_t>(reply->payload.size(), static_cast<std::size_t>(maxCount - 1));
     std::memcpy(buffer, reply->payload.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
