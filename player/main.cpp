@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <messages/MessageWindow.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -61,22 +60,15 @@ int main() {
                              [&](std::span<const std::uint8_t> b) { window->broadcastAudio(b); });
 
     bool stop = false;
-    while (!stop && !player.closeRequested()) {
-        pollfd fds[3] = {
-            {window->pollFd(), POLLIN, 0}, {wake.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0)
-            continue;
-        if (fds[0].revents)
-            window->dispatch(0);
-        if (fds[1].revents) {
-            std::uint64_t n = 0;
-            [[maybe_unused]] auto r = ::read(wake.get(), &n, sizeof n);
-            if (playback.takeEnded())
-                player.songEnded();
-        }
-        if (fds[2].revents)
-            stop = true;
-    }
+    window->watch(wake.get(), [&] {
+        std::uint64_t n = 0;
+        [[maybe_unused]] auto r = ::read(wake.get(), &n, sizeof n);
+        if (playback.takeEnded())
+            player.songEnded();
+    });
+    window->watch(signals.get(), [&] { stop = true; });
+    while (!stop && !player.closeRequested())
+        window->dispatch(-1);
     if (!player.savePlaylist(&error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
     return 0;

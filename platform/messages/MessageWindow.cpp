@@ -81,7 +81,7 @@ std::unique_ptr<MessageWindow> MessageWindow::Create(std::string_view className,
         return nullptr;
     }
     w->handle_ = NewHandle();
-    w->buffer_.resize(wire::kMaxFrame);
+    w->buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(wire::kMaxFrame);
     return w;
 }
 
@@ -93,17 +93,27 @@ MessageWindow::~MessageWindow() {
 
 void MessageWindow::dispatch(int timeoutMs) {
     epoll_event events[32];
-    int n = ::epoll_wait(epoll_.get(), events, 32, timeoutMs);
-    while (n > 0) {
-        for (int i = 0; i < n; ++i) {
-            const int fd = events[i].data.fd;
-            if (fd == listener_.get())
-                accept();
-            else
-                serve(fd);
+    const int n = ::epoll_wait(epoll_.get(), events, 32, timeoutMs);
+    for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == listener_.get()) {
+            accept();
+        } else if (const auto it = watched_.find(fd); it != watched_.end()) {
+            it->second();
+        } else if (clients_.count(fd)) {
+            serve(fd);
         }
-        n = ::epoll_wait(epoll_.get(), events, 32, 0);
     }
+}
+
+bool MessageWindow::watch(int fd, std::function<void()> onReady) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev) != 0)
+        return false;
+    watched_[fd] = std::move(onReady);
+    return true;
 }
 
 void MessageWindow::accept() {
@@ -135,49 +145,44 @@ void MessageWindow::drop(int fd) {
 }
 
 void MessageWindow::serve(int fd) {
-    // Handle what the client has queued; stop when it has nothing more, so one client cannot
-    // hold the window while others wait.
-    for (int round = 0; round < 64; ++round) {
-        const auto status = net::RecvPacket(fd, buffer_, wire::kMaxFrame, 0);
-        if (status == net::RecvStatus::TimedOut)
-            return;
-        if (status != net::RecvStatus::Ok) {
-            drop(fd);
-            return;
-        }
-        const auto frame = wire::Decode(buffer_);
-        if (!frame) {
-            drop(fd);
-            return;
-        }
-        if (frame->type == wire::FrameType::Subscribe) {
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
-            auto node = clients_.extract(fd);
-            ::shutdown(fd, SHUT_RD);
-            std::lock_guard lock(mutex_);
-            subscribers_.push_back(std::move(node.mapped()));
-            return;
-        }
-        if (frame->type != wire::FrameType::Send && frame->type != wire::FrameType::Post) {
-            drop(fd);
-            return;
-        }
-        WindowMessage m;
-        m.message = frame->message;
-        m.wParam = static_cast<WPARAM>(frame->wParam);
-        m.lParam = static_cast<LPARAM>(frame->lParam);
-        m.data = frame->payload;
-        m.posted = frame->type == wire::FrameType::Post;
-        std::vector<std::uint8_t> payload;
-        const LRESULT result = answer(m, payload);
-        if (m.posted)
-            continue;
-        const auto reply = wire::Encode(wire::FrameType::Reply, 0, result, 0, payload);
-        if (!net::SendPacket(fd, reply, kReplyTimeoutMs)) {
-            drop(fd);
-            return;
-        }
+    // One packet per readiness: a client with more queued is served again on the next round,
+    // after the others.
+    std::size_t size = 0;
+    const std::span<std::uint8_t> buffer(buffer_.get(), wire::kMaxFrame);
+    const auto status = net::RecvPacket(fd, buffer, size, 0);
+    if (status == net::RecvStatus::TimedOut)
+        return;
+    const auto frame =
+        status == net::RecvStatus::Ok ? wire::Decode(buffer.first(size)) : std::nullopt;
+    if (!frame) {
+        drop(fd);
+        return;
     }
+    if (frame->type == wire::FrameType::Subscribe) {
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
+        auto node = clients_.extract(fd);
+        ::shutdown(fd, SHUT_RD);
+        std::lock_guard lock(mutex_);
+        subscribers_.push_back(std::move(node.mapped()));
+        return;
+    }
+    if (frame->type != wire::FrameType::Send && frame->type != wire::FrameType::Post) {
+        drop(fd);
+        return;
+    }
+    WindowMessage m;
+    m.message = frame->message;
+    m.wParam = static_cast<WPARAM>(frame->wParam);
+    m.lParam = static_cast<LPARAM>(frame->lParam);
+    m.data = frame->payload;
+    m.posted = frame->type == wire::FrameType::Post;
+    std::vector<std::uint8_t> payload;
+    const LRESULT result = answer(m, payload);
+    if (m.posted)
+        return;
+    const auto reply = wire::Encode(wire::FrameType::Reply, 0, result, 0, payload);
+    if (!net::SendPacket(fd, reply, kReplyTimeoutMs))
+        drop(fd);
 }
 
 LRESULT MessageWindow::answer(const WindowMessage& m,

@@ -46,6 +46,10 @@ public:
     // Handles what is pending, waiting up to `timeoutMs` (-1: forever) for the first event.
     void dispatch(int timeoutMs = 0);
 
+    // Also waits for `fd` in dispatch() and calls `onReady` on the dispatching thread when it is
+    // readable (level-triggered: read what is there). The fd stays the caller's.
+    bool watch(int fd, std::function<void()> onReady);
+
     void setTitle(std::string title);
     std::string title() const;
 
@@ -69,7 +73,8 @@ private:
     net::UniqueFd listener_;
     net::UniqueFd epoll_;
     std::unordered_map<int, net::UniqueFd> clients_;
-    std::vector<std::uint8_t> buffer_;
+    std::unordered_map<int, std::function<void()>> watched_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
 
     mutable std::mutex mutex_; // guards title_ and subscribers_
     std::string title_;

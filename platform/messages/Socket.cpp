@@ -108,27 +108,37 @@ bool SendPacket(int fd, std::span<const std::uint8_t> packet, int timeoutMs) {
     }
 }
 
-RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit, int timeoutMs) {
-    const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
-    out.resize(limit);
+namespace {
+
+RecvStatus RecvOnce(int fd, std::span<std::uint8_t> buffer, std::size_t& size, int flags) {
     for (;;) {
-        iovec iov{out.data(), out.size()};
+        iovec iov{buffer.data(), buffer.size()};
         msghdr msg{};
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
-        const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        const ssize_t n = ::recvmsg(fd, &msg, flags | MSG_CMSG_CLOEXEC);
         if (n > 0) {
             if (msg.msg_flags & MSG_TRUNC)
                 return RecvStatus::Oversized;
-            out.resize(static_cast<std::size_t>(n));
+            size = static_cast<std::size_t>(n);
             return RecvStatus::Ok;
         }
-        if (n == 0)
-            return RecvStatus::Closed;
-        if (errno == EINTR)
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno != EAGAIN)
-            return RecvStatus::Closed;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return RecvStatus::TimedOut;
+        return RecvStatus::Closed; // end of stream, an empty packet, or an error
+    }
+}
+
+} // namespace
+
+RecvStatus RecvPacket(int fd, std::span<std::uint8_t> buffer, std::size_t& size, int timeoutMs) {
+    const std::int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    for (;;) {
+        const RecvStatus status = RecvOnce(fd, buffer, size, MSG_DONTWAIT);
+        if (status != RecvStatus::TimedOut)
+            return status;
         int wait = -1;
         if (deadline >= 0) {
             const auto left = deadline - NowMs();
@@ -139,6 +149,36 @@ RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit,
         if (!WaitFor(fd, POLLIN, wait))
             return deadline >= 0 && NowMs() >= deadline ? RecvStatus::TimedOut : RecvStatus::Closed;
     }
+}
+
+RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit, int timeoutMs) {
+    out.resize(limit);
+    std::size_t size = 0;
+    const RecvStatus status = RecvPacket(fd, std::span<std::uint8_t>(out), size, timeoutMs);
+    out.resize(status == RecvStatus::Ok ? size : 0);
+    return status;
+}
+
+bool SetIoTimeout(int fd, int timeoutMs) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+           ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet) {
+    for (;;) {
+        const ssize_t n = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == static_cast<ssize_t>(packet.size());
+    }
+}
+
+RecvStatus RecvPacketBlocking(int fd, std::span<std::uint8_t> buffer, std::size_t& size) {
+    return RecvOnce(fd, buffer, size, 0);
 }
 
 } // namespace kj::net

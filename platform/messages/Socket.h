@@ -51,9 +51,18 @@ bool SendPacket(int fd, std::span<const std::uint8_t> packet, int timeoutMs);
 
 enum class RecvStatus { Ok, TimedOut, Closed, Oversized };
 
-// Receives one packet of at most `limit` bytes into `out`, waiting at most `timeoutMs`
-// (-1: no limit). A larger packet is consumed and reported as Oversized.
+// Receives one packet into `buffer` (its length into `size`), waiting at most `timeoutMs`
+// (0: only what is there, -1: no limit). A packet larger than the buffer is consumed and
+// reported as Oversized.
+RecvStatus RecvPacket(int fd, std::span<std::uint8_t> buffer, std::size_t& size, int timeoutMs);
+// The same into a vector of at most `limit` bytes.
 RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit, int timeoutMs);
+
+// Makes a connected socket blocking, each send and receive giving up after `timeoutMs`: one
+// system call per packet on the hot path of a request and its reply.
+bool SetIoTimeout(int fd, int timeoutMs);
+bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet);
+RecvStatus RecvPacketBlocking(int fd, std::span<std::uint8_t> buffer, std::size_t& size);
 
 // The monotonic clock in milliseconds.
 std::int64_t NowMs();

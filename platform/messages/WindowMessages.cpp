@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <poll.h>
 
 namespace kj::win {
 
@@ -24,6 +24,9 @@ struct Peer {
     HWND handle = 0;
     std::mutex mutex; // one request at a time on the connection
     net::UniqueFd fd;
+    int fdTimeout = 0; // the time-out the connection is set to
+    std::unique_ptr<std::uint8_t[]> buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(wire::kMaxFrame);
 };
 
 std::mutex g_tableMutex;
@@ -49,24 +52,24 @@ HWND Greet(const std::string& path, net::UniqueFd& out) {
     return static_cast<HWND>(hello->wParam);
 }
 
-// True when the connection has been closed by the window (or broke).
-bool Broken(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0)
-        return false;
-    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-// A live connection to the window `peer` stands for; reconnects when the old one has closed and
-// the same window still listens at its path.
+// A connection to the window `peer` stands for, set to the current time-out; reconnects when
+// there is none and the same window still listens at its path.
 bool Ensure(Peer& peer) {
-    if (peer.fd && !Broken(peer.fd.get()))
-        return true;
-    peer.fd.reset();
-    net::UniqueFd fd;
-    if (Greet(peer.path, fd) != peer.handle)
-        return false;
-    peer.fd = std::move(fd);
+    if (!peer.fd) {
+        net::UniqueFd fd;
+        if (Greet(peer.path, fd) != peer.handle)
+            return false;
+        peer.fd = std::move(fd);
+        peer.fdTimeout = 0;
+    }
+    const int timeout = g_timeoutMs.load();
+    if (peer.fdTimeout != timeout) {
+        if (!net::SetIoTimeout(peer.fd.get(), timeout)) {
+            peer.fd.reset();
+            return false;
+        }
+        peer.fdTimeout = timeout;
+    }
     return true;
 }
 
@@ -85,23 +88,33 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
     if (!peer)
         return std::nullopt;
     std::lock_guard lock(peer->mutex);
-    if (!Ensure(*peer))
-        return std::nullopt;
-    const int timeout = g_timeoutMs.load();
     const auto packet = wire::Encode(type, msg, w, l, payload);
-    if (!net::SendPacket(peer->fd.get(), packet, timeout)) {
-        peer->fd.reset();
-        return std::nullopt;
+    // A connection the window has closed fails at the send, before the window got anything:
+    // then one fresh connection to the same window may carry the message.
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        if (!Ensure(*peer))
+            return std::nullopt;
+        sent = net::SendPacketBlocking(peer->fd.get(), packet);
+        if (!sent) {
+            const bool closed = errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN;
+            peer->fd.reset();
+            if (!closed)
+                return std::nullopt;
+        }
     }
+    if (!sent)
+        return std::nullopt;
     if (type != wire::FrameType::Send)
         return wire::Frame{};
-    std::vector<std::uint8_t> in;
-    if (net::RecvPacket(peer->fd.get(), in, wire::kMaxFrame, timeout) != net::RecvStatus::Ok) {
+    std::size_t size = 0;
+    const std::span<std::uint8_t> buffer(peer->buffer.get(), wire::kMaxFrame);
+    if (net::RecvPacketBlocking(peer->fd.get(), buffer, size) != net::RecvStatus::Ok) {
         // A late reply would be taken for the next one: start afresh.
         peer->fd.reset();
         return std::nullopt;
     }
-    auto reply = wire::Decode(in);
+    auto reply = wire::Decode(buffer.first(size));
     if (!reply || reply->type != wire::FrameType::Reply) {
         peer->fd.reset();
         return std::nullopt;
