@@ -55,6 +55,8 @@ int main() {
     const std::string driver = playback.openOutput();
     if (driver.empty())
         std::fprintf(stderr, "winamp.exe: no audio output opened\n");
+    else
+        std::fprintf(stderr, "winamp.exe: playing through SDL's \"%s\" driver\n", driver.c_str());
 
     player::MonitorFeed feed(playback,
                              [&](std::span<const std::uint8_t> b) { window->broadcastAudio(b); });

@@ -40,10 +40,10 @@ double ReferenceCpu(const std::string& file) {
 int main() {
     bench::BenchPlayer player;
     const std::string song = player.root() + "/song.mp3";
-    if (!bench::Shell(
-            "ffmpeg -nostdin -y -f lavfi -i 'sine=frequency=440:duration=30' -ac 2 -f wav - | "
-            "lame --quiet -b 128 --cbr - '" +
-            song + "'")) {
+    if (!bench::Shell("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                      "'sine=frequency=440:duration=30' -ac 2 -f wav - | "
+                      "lame --quiet -b 128 --cbr - '" +
+                      song + "'")) {
         std::fprintf(stderr, "cannot make the test song\n");
         return 2;
     }
@@ -62,8 +62,11 @@ int main() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpu0 = player.cpuSeconds();
     const double t0 = bench::Now();
+    const auto pos0 = send(win::WM_USER, 0, 105);
     std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-    const double cpu = 100.0 * (player.cpuSeconds() - cpu0) / (bench::Now() - t0);
+    const auto pos1 = send(win::WM_USER, 0, 105);
+    const double wall = bench::Now() - t0;
+    const double cpu = 100.0 * (player.cpuSeconds() - cpu0) / wall;
     const bool playing = send(win::WM_USER, 0, 104) == 1;
     const double reference = ReferenceCpu(song);
 
@@ -84,6 +87,9 @@ int main() {
                 "same (reference): %.2f %%   goal <= %.0f %%: %s\n",
                 playing ? "" : ", NOT PLAYING", cpu, reference, kCpuGoal,
                 cpu <= kCpuGoal ? "met" : "MISSED");
+    std::printf(
+        "position advanced %ld ms in %.0f ms of wall-clock time (dummy sink pace %.2f %%)\n",
+        static_cast<long>(pos1 - pos0), wall * 1000, 100.0 * double(pos1 - pos0) / (wall * 1000));
     std::printf("RSS idle: %.1f MiB   with 100,000 entries: %.1f MiB   goal <= %.0f MiB: %s\n",
                 idleRss / 1024.0, fullRss / 1024.0, kRssGoalMiB,
                 fullRss / 1024.0 <= kRssGoalMiB ? "met" : "MISSED");
