@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace kj::player {
 
@@ -55,9 +56,18 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, int outRate, std
     };
     std::unique_ptr<Decoder> d(new Decoder);
     d->outRate_ = outRate;
+    // Only local regular files: a FIFO would block the player, and a playlist entry must not
+    // make it fetch from the network or read through other FFmpeg protocols.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return fail("not a regular file");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* fmt = nullptr;
-    if (const int rc = avformat_open_input(&fmt, path.c_str(), nullptr, nullptr); rc < 0)
-        return fail(FfmpegError(rc));
+    const int opened = avformat_open_input(&fmt, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return fail(FfmpegError(opened));
     d->format_.reset(fmt);
     if (const int rc = avformat_find_stream_info(fmt, nullptr); rc < 0)
         return fail(FfmpegError(rc));

@@ -14,6 +14,7 @@
 #include <messages/Socket.h>
 #include <messages/WireFormat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kj;
@@ -418,4 +419,13 @@ TEST_F(PlayerFiles, WinmsgScriptsThePlayer) {
     EXPECT_EQ(run("close", &out), 0);
     EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 3000), 0);
     EXPECT_EQ(run("user 0 104", &out), 1);
+}
+
+TEST_F(Player, OnlyLocalRegularFilesArePlayed) {
+    const std::string fifo = player.folder() + "/pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    load({fifo, "http://127.0.0.1:9/x.mp3", "/dev/zero", media->ogg});
+    player.command(kPlay); // none of the first three may block the player
+    EXPECT_EQ(player.title(), "4. Bob - Two");
+    EXPECT_EQ(player.user(0, kState), 1);
 }
