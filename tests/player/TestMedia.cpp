@@ -33,7 +33,8 @@ void Fill(Media& m);
 Media Make() {
     Media m;
     const char* build = std::getenv("KJ_BUILD_DIR");
-    m.folder = std::string(build ? build : "/tmp") + "/test-media-player";
+    const auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    m.folder = (build ? std::filesystem::path(build) : here).string() + "/test-media-player";
     const std::string& d = m.folder;
     std::filesystem::create_directories(d);
     const int lock = ::open((d + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

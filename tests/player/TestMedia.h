@@ -1,5 +1,6 @@
 #pragma once
-// Short sound files made by real encoders: once per build, in the build folder
+// Short sound files made by real encoders: once per build, in the build folder (or beside the
+// test program)
 // (test-media-player), shared by the test processes that ctest runs side by side.
 #include <string>
 
