@@ -1,7 +1,6 @@
 #pragma once
-// Short sound files made by real encoders: once per build, in the build folder (or beside the
-// test program)
-// (test-media-player), shared by the test processes that ctest runs side by side.
+// Short sound files made by real encoders, once per build, in "test-media-player" of the build
+// folder (or beside the test program), shared by the test processes that ctest runs side by side.
 #include <string>
 
 namespace kj::test {
