@@ -22,8 +22,15 @@ function(kj_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
+    # The environment goes in through a launcher: gtest_discover_tests splits a list-valued
+    # ENVIRONMENT property, and an empty LABELS value would swallow the next property name.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;KJ_BUILD_DIR=${CMAKE_BINARY_DIR};KJ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set(labels)
+    if(T_LABELS)
+        set(labels LABELS "${T_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KJ_BUILD_DIR=${CMAKE_BINARY_DIR};KJ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${labels})
 endfunction()

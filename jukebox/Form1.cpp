@@ -1,0 +1,178 @@
+#include "Form1.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <utility>
+
+namespace kj {
+namespace {
+
+template <class T, std::size_t... I, class Make>
+std::array<T, sizeof...(I)> MakeArray(std::index_sequence<I...>, Make make) {
+    return {{make(int(I))...}};
+}
+
+std::filesystem::path DefaultProgramFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+} // namespace
+
+std::array<Shape, kCardCount> Form1::MakeShapes(const char* name, Shape::Kind kind) {
+    return MakeArray<Shape>(std::make_index_sequence<kCardCount>(), [&](int i) {
+        return Shape(this, QString("%1%2").arg(name).arg(i), kind);
+    });
+}
+
+std::array<Label, kCardCount> Form1::MakeLabels(const char* name) {
+    return MakeArray<Label>(std::make_index_sequence<kCardCount>(),
+                            [&](int i) { return Label(this, QString("%1%2").arg(name).arg(i)); });
+}
+
+Form1::Form1(Form1Options options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
+                                                   : options.programFolder),
+      pictureFolder_(std::move(options.pictureFolder)), start_(options.start) {
+    setObjectName("Form1");
+    setWindowTitle(kCaption);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    CreateElements();
+    qApp->installEventFilter(this); // key preview
+
+    // Start-up, stage 1 (connecting to the player) belongs here, before the look.
+    ApplyLook();
+
+    timstart.setEnabled(start_);
+    QMetaObject::connectSlotsByName(this);
+}
+
+Form1::~Form1() = default;
+
+// The elements as the window creates them, before the look and the layout place them.
+void Form1::CreateElements() {
+    const QString cardFont = "Century Gothic";
+    for (int i = 0; i < kCardCount; ++i) {
+        for (Label* l : {&lblSong[i], &lblArtist[i]}) {
+            l->setFontName(cardFont);
+            l->setFontSize(16.2);
+            l->setCentred(true);
+        }
+        lblSong[i].setCaption("The Song Title Via Id3V Tag");
+        lblArtist[i].setCaption("The Artist's Via Id3V Tag");
+        lblTagNum[i].setCaption("Label1");
+        lblTagNum[i].setCentred(true);
+        for (Label* l : {&lblSong[i], &lblArtist[i], &lblTagNum[i]})
+            connect(l, &Label::clicked, this, [this, i] { emit CardClicked(i); });
+        SongCard[i].hide();
+        Border[i].setBorderColor(kRed);
+        Border[i].setBorderWidth(int(kLineWidth));
+    }
+    shpCursor.setBorderColor(kRed);
+    shpCursor.setBorderWidth(7);
+
+    for (auto [label, caption] :
+         {std::pair{&SongNP, "Booting Up"}, {&ArtistNP, "Please Be Patient...."}}) {
+        label->setCaption(caption);
+        label->setCentred(true);
+        label->setFontName(cardFont);
+        label->setFontSize(16.2);
+    }
+    NowPlaying.hide();
+    NowPlaying.setBorderColor(0x404040);
+    NowPlaying.setBorderWidth(2);
+    NowPlaying.setFillColor(kWhite);
+    BorderNP.setBorderColor(kRed);
+    BorderNP.setBorderWidth(int(kLineWidth));
+    BigBorder.hide();
+    BigBorder.setBorderColor(kBlack);
+    BigBorder.setBorderWidth(10);
+
+    lblBitRate.setCaption(":");
+    lblBitRate.setFontName("MS Sans Serif");
+    lblBitRate.setFontSize(18);
+    lblStatus.setCaption("Status:");
+    lblStatus.setCentred(true);
+    lblstatus2.setCaption("");
+
+    for (Pane* pane : {&picleft, &picright}) {
+        pane->setBorderWidth(2);
+        pane->setBackColor(kBlack);
+    }
+
+    trasher.hide();
+    trasher.setFontName(cardFont);
+    trasher.setFontSize(16.2);
+    trasher.setAutoSize(true);
+    trasher.setCaption("The Song Title Via Id3V Tag");
+
+    fg.hide();
+    fg2.hide();
+    fg2.setAutoSize(true);
+    bub.hide();
+    bub.setAutoSize(true);
+    image1.hide();
+    albumss.hide();
+    // The bubble is drawn at the size of image1: 252 x 228 twips, 15 twips to the pixel.
+    image1.setRect({0, 0, 252.0 / 15, 228.0 / 15});
+    const QImage bubble = LoadPicture("bubble.bmp");
+    bub.setPicture(bubble);
+    image1.setPicture(bubble);
+}
+
+std::string Form1::ReadSetting(std::string_view section, std::string_view key,
+                               std::size_t capacity) const {
+    // Every value passes through the hidden text field, which keeps the text before a NUL.
+    dirty.setText(kj::ReadSetting(SettingsPath(), section, key, capacity));
+    return dirty.text();
+}
+
+bool Form1::WriteSetting(std::string_view section, std::string_view key,
+                         std::string_view value) const {
+    return kj::WriteSetting(SettingsPath(), section, key, value);
+}
+
+std::filesystem::path Form1::PicturePath(std::string_view name) const {
+    return pictureFolder_.empty() ? std::filesystem::path(name) : pictureFolder_ / name;
+}
+
+QImage Form1::LoadPicture(std::string_view name) const {
+    QImage picture(QString::fromStdString(PicturePath(name).string()));
+    return picture;
+}
+
+void Form1::ShowFullScreen() {
+    // Without a window manager a full-screen request keeps the size hint; ask for the size too.
+    setGeometry(0, 0, int(screenWidth_), int(screenHeight_));
+    showFullScreen();
+    activateWindow();
+    setFocus();
+}
+
+void Form1::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.drawImage(event->rect(), canvas_, event->rect());
+}
+
+// Key preview: a key event meant for any element of this window goes to the window first.
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        watched != this && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// One-shot: a message shown in lblstatus2 vanishes 500 ms after the timer was switched on.
+void Form1::on_timKillStatus_timeout() {
+    timKillStatus.setEnabled(false);
+    lblstatus2.setCaption("");
+}
+
+} // namespace kj

@@ -1,0 +1,201 @@
+// The jukebox's one window: the screen itself and the home of all program state. Every element,
+// timer and long-lived variable is a member here, under its own name; the procedures of each
+// area live in their own source file (Form1<Area>.cpp) and are declared in that area's block.
+//
+// Event wiring: a slot named on_<element>_<signal> in any area's block connects itself when the
+// window is created (for example `void on_timKillStatus_timeout();`, or
+// `void on_Form1_CardClicked(int Index);` for the window's own signal), so an area adds a handler
+// without touching the constructor. Key events of every element reach Form1's own
+// keyPressEvent/keyReleaseEvent first (key preview); closing the window runs closeEvent.
+#pragma once
+
+#include "Dynamic.h"
+#include "Image.h"
+#include "Label.h"
+#include "Layout.h"
+#include "List.h"
+#include "Pane.h"
+#include "Settings.h"
+#include "Shape.h"
+#include "TextField.h"
+#include "Timer.h"
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kj {
+
+// A flag: -1 for true, 0 for false.
+using Flag = std::int16_t;
+inline constexpr Flag kTrue = -1;
+inline constexpr Flag kFalse = 0;
+
+struct Form1Options {
+    // The program's folder: "jukebox.ini", "rndbuffer.m3u" and "Albums" live there. Empty: the
+    // folder of the running executable.
+    std::filesystem::path programFolder;
+    // Where pictures named by bare name are read from. Empty: the current folder.
+    std::filesystem::path pictureFolder;
+    // Run the start-up: connect to the player and boot. Off, the window is built with its look
+    // and layout only, touching no player (tests).
+    bool start = true;
+};
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Kestrivane Jukebox v 1.0";
+
+    explicit Form1(Form1Options options = {});
+    ~Form1() override;
+
+    // Shows the window maximised over the whole screen.
+    void ShowFullScreen();
+
+    // ---- Files (Form1.cpp) ---------------------------------------------------------------
+    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    std::filesystem::path SettingsPath() const { return kj::SettingsPath(programFolder_); }
+    std::string ReadSetting(std::string_view section, std::string_view key,
+                            std::size_t capacity) const;
+    bool WriteSetting(std::string_view section, std::string_view key, std::string_view value) const;
+    // A picture file named by bare name, as opened from the current folder.
+    std::filesystem::path PicturePath(std::string_view name) const;
+    // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
+    QImage LoadPicture(std::string_view name) const;
+
+    // ---- Start-up and shutdown (Form1Boot.cpp) -------------------------------------------
+
+    // ---- Screen layout and look (Form1Look.cpp) ------------------------------------------
+    // Puts the cursor frame's left and top on card `Index` (0..9); other indexes leave it.
+    void MoveCursor(int Index);
+    // Sizes the volume slider to `Volumelevel`: it grows upwards from `VolBaseline`.
+    void PlaceVolumeSlider();
+    // The figures the layout was made from.
+    const Layout& ScreenLayout() const { return layout_; }
+    // Draws a picture stretched over a rectangle of the window's persistent image.
+    void PaintPicture(const QImage& picture, const Rect& where);
+    const QImage& PersistentImage() const { return canvas_; }
+
+    // ---- Winamp link (Form1Winamp.cpp) ---------------------------------------------------
+
+    // ---- Library and playlists (Form1Library.cpp) ----------------------------------------
+
+    // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
+
+    // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
+
+    // ---- Elements --------------------------------------------------------------------------
+    // Declared back to front: an element declared later is created later and lies on top.
+    Pane picleft{this, "picleft"};
+    Pane picright{this, "picright"};
+    Pane shpvolume{this, "shpvolume"};
+    Image AlbumCover{this, "AlbumCover", true};
+    Image AlbumCoverB{this, "AlbumCoverB", true};
+    Shape BigBorder{this, "BigBorder", Shape::Kind::RoundedRectangle};
+    Shape NowPlaying{this, "NowPlaying", Shape::Kind::Rectangle};
+    std::array<Shape, kCardCount> SongCard = MakeShapes("SongCard", Shape::Kind::Rectangle);
+    std::array<Shape, kCardCount> Border = MakeShapes("Border", Shape::Kind::Line);
+    Shape BorderNP{this, "BorderNP", Shape::Kind::Line};
+    std::array<Label, kCardCount> lblSong = MakeLabels("lblSong");
+    std::array<Label, kCardCount> lblArtist = MakeLabels("lblArtist");
+    std::array<Label, kCardCount> lblTagNum = MakeLabels("lblTagNum");
+    Label SongNP{this, "SongNP"};
+    Label ArtistNP{this, "ArtistNP"};
+    Label lblBitRate{this, "lblBitRate"};
+    Label lblStatus{this, "lblStatus"};
+    Label lblstatus2{this, "lblstatus2"};
+    Shape shpCursor{this, "shpCursor", Shape::Kind::RoundedRectangle};
+
+    // Hidden helpers.
+    Label trasher{this, "trasher"};
+    Image fg{this, "fg", true};
+    Pane fg2{this, "fg2"};
+    Pane bub{this, "bub"};
+    Image image1{this, "image1", true};
+    Image albumss{this, "albumss", false};
+    List PlayList1{this, "PlayList1"};
+    List RandomList{this, "RandomList"};
+    List List1{this, "List1"};
+    List List2{this, "List2"};
+    mutable TextField dirty{"Text1"};    // every value read from the settings passes through it
+    List DevicesBox{this, "DevicesBox"}; // the drop-down list of capture devices
+
+    // Timers, intervals in milliseconds as designed (see Timer for the 16 ms floor).
+    Timer timstart{this, "timstart", 3};
+    Timer Update{this, "Update", 1};
+    Timer timKillStatus{this, "timKillStatus", 500};
+    Timer timKillcursor{this, "timKillcursor", 500};
+    Timer Timer1{this, "Timer1", 1};
+    Timer Timer2{this, "Timer2", 1};
+    Timer TL{this, "TL", 1};
+    Timer TR{this, "TR", 1};
+    Timer timbubcheck{this, "timbubcheck", 1};
+
+    // ---- State -----------------------------------------------------------------------------
+    std::int32_t WinAMPhWnd = 0; // the player's window, 0 when none was found
+    std::string WinampPath;      // the player's folder, ending in "/"
+    std::string lastSong;
+    Dynamic OldTitle{std::string()};
+    Dynamic Volumelevel{255.0};
+    Dynamic VolumeChunk;
+    Dynamic VolBaseline;
+    Flag IsSearching = kFalse;
+    Dynamic JumpString{std::string()};
+    Flag Shuffle = kFalse;
+    Flag SRandom = kFalse;
+    std::int16_t Visnum = 0;
+    std::int16_t CurrentCard = 0;
+
+    // Key codes of the commands, as read from section "controls".
+    Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
+        Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
+
+    // Section "Visualizations" and the effects' state.
+    Dynamic xColor, xSpeed, xBuffer;
+    std::int32_t xCount = 0;
+    Dynamic visColorX1, viscolorX2;
+    Dynamic visColor, visColor2;
+    Dynamic AlbumX, albumY;
+    std::array<Dynamic, 6> BubbleX{}, BubbleY{};
+
+    // Library scan.
+    std::vector<std::string> ExtPatterns;
+    std::vector<std::string> MusicDirs;
+
+signals:
+    // A click on the title, artist or number of card `Index`.
+    void CardClicked(int Index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void on_timKillStatus_timeout();
+
+private:
+    std::array<Shape, kCardCount> MakeShapes(const char* name, Shape::Kind kind);
+    std::array<Label, kCardCount> MakeLabels(const char* name);
+    void CreateElements();
+
+    // The look, in the order of the window's creation (Form1Look.cpp).
+    void ApplyLook();
+    void LayoutCards();
+    void LayoutNowPlayingAndSlider();
+    void LayoutStatusFonts();
+    void LayoutCoversPanesAndPictures();
+
+    std::filesystem::path programFolder_;
+    std::filesystem::path pictureFolder_;
+    bool start_;
+    double screenWidth_ = 0, screenHeight_ = 0;
+    Layout layout_;
+    QImage canvas_; // the persistent image: what is drawn on the window itself
+};
+
+} // namespace kj

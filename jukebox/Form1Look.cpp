@@ -1,0 +1,191 @@
+// The look: colour and font settings applied in turn with the screen layout, while the window is
+// being created.
+#include "Form1.h"
+#include "SettingValues.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace kj {
+namespace {
+
+constexpr std::size_t kCapacity = kStartupCapacity;
+
+} // namespace
+
+void Form1::ApplyLook() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    screenWidth_ = size.width();
+    screenHeight_ = size.height();
+
+    // Section "Visualizations", kept as read; the band sweep starts at "Speed".
+    xColor = ReadSetting("Visualizations", "Number of Colors", kCapacity);
+    xSpeed = ReadSetting("Visualizations", "Speed", kCapacity);
+    xCount = SweepStartFromText(xSpeed.text());
+    xBuffer = ReadSetting("Visualizations", "Adjustment Buffer", kCapacity);
+
+    // A colour that is no colour value leaves the element's own colour.
+    const auto colour = [&](const char* key) {
+        return ColorFromText(ReadSetting("colors and fonts", key, kCapacity));
+    };
+    const auto font = [&](const char* key) {
+        return QString::fromStdString(ReadSetting("colors and fonts", key, kCapacity));
+    };
+    if (const auto c = colour("cursor color"))
+        shpCursor.setBorderColor(*c);
+    if (const auto c = colour("lines color"))
+        BorderNP.setBorderColor(*c);
+    const QString cardFont = font("songcard font");
+    const auto cardColour = colour("songcard color");
+    for (Label* l : {&lblSong[0], &lblArtist[0], &lblTagNum[0]}) {
+        l->setFontName(cardFont);
+        if (cardColour)
+            l->setForeColor(*cardColour);
+    }
+
+    // With "SuperRandom" on, the random play's pool is loaded here (library area).
+    SRandom =
+        SuperRandomFromText(ReadSetting("Kestrivane", "SuperRandom", kCapacity)) ? kTrue : kFalse;
+
+    for (int i = 1; i < kCardCount; ++i) {
+        for (auto* labels : {&lblSong, &lblArtist, &lblTagNum}) {
+            (*labels)[i].setFontName((*labels)[0].fontName());
+            (*labels)[i].setForeColor((*labels)[0].foreColor());
+        }
+    }
+
+    LayoutCards();
+
+    const auto nowColour = colour("nowplaying color");
+    const QString nowFont = font("nowplaying font");
+    for (Label* l : {&SongNP, &ArtistNP}) {
+        if (nowColour)
+            l->setForeColor(*nowColour);
+        l->setFontName(nowFont);
+    }
+
+    LayoutNowPlayingAndSlider();
+
+    const auto statusColour = colour("status color");
+    const QString statusFont = font("status font");
+    for (Label* l : {&lblBitRate, &lblStatus, &lblstatus2}) {
+        if (statusColour)
+            l->setForeColor(*statusColour);
+        l->setFontName(statusFont);
+    }
+
+    LayoutStatusFonts();
+    LayoutCoversPanesAndPictures();
+}
+
+// Window, card frame, the ten cards, their fonts, and the measured height of a line of card text.
+void Form1::LayoutCards() {
+    setGeometry(0, 0, int(screenWidth_), int(screenHeight_));
+    canvas_ = QImage(int(screenWidth_), int(screenHeight_), QImage::Format_RGB32);
+    canvas_.fill(Qt::white);
+
+    const double cardFont = CardFontPoints(screenWidth_, screenHeight_);
+    trasher.setFontName(lblSong[0].fontName());
+    trasher.setFontSize(cardFont);
+    trasher.setBold(true);
+    const double LH = trasher.height();
+    layout_ = ComputeLayout(screenWidth_, screenHeight_, LH);
+
+    BigBorder.setRect(layout_.bigBorder);
+    for (int i = 0; i < kCardCount; ++i) {
+        const CardLayout& card = layout_.cards[i];
+        SongCard[i].setRect(card.card);
+        Border[i].setRect(card.border);
+        lblSong[i].setRect(card.song);
+        lblArtist[i].setRect(card.artist);
+        lblTagNum[i].setRect(card.tagNum);
+        lblSong[i].setFontSize(layout_.cardFont);
+        lblArtist[i].setFontSize(layout_.cardFont);
+        lblTagNum[i].setFontSize(layout_.tagNumFont);
+        lblTagNum[i].setFontName(lblSong[i].fontName());
+
+        Border[i].raise();
+        Border[i].hide();
+        lblSong[i].setBold(true);
+        lblArtist[i].setBold(true);
+        lblTagNum[i].raise();
+    }
+}
+
+// The now-playing block, the volume slider with its picture, and the status labels' places.
+void Form1::LayoutNowPlayingAndSlider() {
+    NowPlaying.setRect(layout_.nowPlaying);
+    SongNP.setRect(layout_.songNP);
+    ArtistNP.setRect(layout_.artistNP);
+    SongNP.setFontSize(layout_.nowPlayingFont);
+    ArtistNP.setFontSize(layout_.nowPlayingFont);
+
+    shpvolume.setRect(layout_.slider);
+    shpvolume.paintPicture(LoadPicture("slider.jpg"), 0, 0, layout_.slider.width,
+                           layout_.slider.height);
+
+    lblBitRate.setRect(layout_.bitRate);
+    lblStatus.setRect(layout_.status);
+    lblstatus2.setRect(layout_.status2);
+}
+
+void Form1::LayoutStatusFonts() {
+    for (Label* l : {&lblBitRate, &lblStatus, &lblstatus2})
+        l->setFontSize(layout_.statusFont);
+}
+
+// Covers, the volume's start state, the line between the covers, the cursor frame, the side
+// panes, and the pictures drawn behind everything.
+void Form1::LayoutCoversPanesAndPictures() {
+    AlbumCover.setRect(layout_.albumCover);
+    AlbumCoverB.setRect(layout_.albumCoverB);
+
+    // The player is set to the full volume 255 here (Winamp link area).
+    VolumeChunk = layout_.volumeChunk;
+    VolBaseline = layout_.volBaseline;
+    Volumelevel = 255.0;
+    PlaceVolumeSlider();
+
+    BorderNP.setRect(layout_.borderNP);
+    BorderNP.raise();
+
+    shpCursor.setRect({shpCursor.left(), shpCursor.top(), layout_.column, layout_.row});
+
+    picleft.setRect(layout_.picLeft);
+    picright.setRect(layout_.picRight);
+
+    PaintPicture(LoadPicture("background.jpg"), layout_.window);
+    PaintPicture(LoadPicture("nptag.jpg"), layout_.nowPlaying);
+    const QImage tag = LoadPicture("tag.jpg");
+    for (const CardLayout& card : layout_.cards)
+        PaintPicture(tag, card.card);
+
+    CurrentCard = 0;
+    MoveCursor(0);
+}
+
+void Form1::PaintPicture(const QImage& picture, const Rect& where) {
+    if (picture.isNull())
+        return; // a missing or unreadable picture is left out; the rest is drawn
+    QPainter p(&canvas_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(where.left, where.top, where.width, where.height), picture);
+    update();
+}
+
+void Form1::MoveCursor(int Index) {
+    if (Index < 0 || Index >= kCardCount)
+        return;
+    shpCursor.setRect(CursorOn(shpCursor.rect(), SongCard[Index].rect()));
+}
+
+void Form1::PlaceVolumeSlider() {
+    const double volume =
+        Volumelevel.isText() ? VolumeFromText(Volumelevel.text()) : Volumelevel.numberOr(255);
+    shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
+                                VolumeChunk.numberOr(layout_.volumeChunk), volume));
+}
+
+} // namespace kj

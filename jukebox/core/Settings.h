@@ -1,0 +1,28 @@
+// The settings file "jukebox.ini" in the program's folder: the one way it is read and written.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kj {
+
+// Read capacities: the start-up reads, the restore of the last run, the music folder list.
+inline constexpr std::size_t kStartupCapacity = 100;
+inline constexpr std::size_t kRestoreCapacity = 300;
+inline constexpr std::size_t kDirsCapacity = 50000;
+
+// The settings file of a program that lives in `programFolder`.
+std::filesystem::path SettingsPath(const std::filesystem::path& programFolder);
+
+// The value of a key, cut to capacity - 1 characters and trimmed of spaces. An absent key (or
+// section, or file) reads as the settings file's own path, never as an empty text.
+std::string ReadSetting(const std::filesystem::path& settingsPath, std::string_view section,
+                        std::string_view key, std::size_t capacity);
+
+// Sets one key, keeping every other line of the file as it was. False when it was not written.
+bool WriteSetting(const std::filesystem::path& settingsPath, std::string_view section,
+                  std::string_view key, std::string_view value);
+
+} // namespace kj

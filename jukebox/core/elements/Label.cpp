@@ -1,0 +1,83 @@
+#include "Label.h"
+
+#include "Colors.h"
+
+#include <QMouseEvent>
+
+namespace kj {
+
+Label::Label(QWidget* parent, const QString& name) : Placed<QLabel>(parent) {
+    setObjectName(name);
+    setTextFormat(Qt::PlainText); // tag texts are shown as they are, never as markup
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setForeColor(ToColorValue(palette().color(QPalette::WindowText)));
+}
+
+void Label::setCaption(const QString& caption) {
+    setText(caption);
+    fitToText();
+}
+
+void Label::setFontName(const QString& name) {
+    QFont f = font();
+    f.setFamilies({name});
+    setFont(f);
+    fitToText();
+}
+
+void Label::setFontSize(double points) {
+    if (!(points > 0))
+        return; // a screen too small for text keeps the last size
+    QFont f = font();
+    f.setPointSizeF(points);
+    setFont(f);
+    fitToText();
+}
+
+void Label::setBold(bool bold) {
+    QFont f = font();
+    f.setBold(bold);
+    setFont(f);
+    fitToText();
+}
+
+void Label::setForeColor(ColorValue colour) {
+    foreColor_ = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ToQColor(colour));
+    setPalette(p);
+}
+
+void Label::setCentred(bool centred) {
+    setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+}
+
+void Label::setAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    setWordWrap(!autoSize);
+    fitToText();
+}
+
+void Label::fitToText() {
+    if (autoSize_)
+        adoptSize(sizeHint());
+}
+
+void Label::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       QLabel::rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}
+
+} // namespace kj

@@ -1,0 +1,51 @@
+// A text element: transparent over whatever is drawn behind it, plain text only, with the font
+// name, point size, weight and colour set one by one as the settings give them.
+#pragma once
+
+#include "Element.h"
+#include "SettingValues.h"
+
+#include <QLabel>
+
+namespace kj {
+
+class Label : public Placed<QLabel> {
+    Q_OBJECT
+public:
+    Label(QWidget* parent, const QString& name);
+
+    QString caption() const { return text(); }
+    void setCaption(const QString& caption);
+
+    QString fontName() const { return font().family(); }
+    void setFontName(const QString& name);
+    double fontSize() const { return font().pointSizeF(); }
+    void setFontSize(double points);
+    bool bold() const { return font().bold(); }
+    void setBold(bool bold);
+
+    ColorValue foreColor() const { return foreColor_; }
+    void setForeColor(ColorValue colour);
+
+    void setCentred(bool centred);
+    // Sizes the label to its text from now on (word wrap off).
+    void setAutoSize(bool autoSize);
+    // Draws the label at once, before the next pass of the event loop.
+    void refresh() { repaint(); }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void fitToText();
+
+    ColorValue foreColor_ = 0;
+    bool autoSize_ = false;
+    bool pressed_ = false;
+};
+
+} // namespace kj

@@ -1,0 +1,46 @@
+#include "List.h"
+
+namespace kj {
+
+List::List(QObject* parent, const QString& name) : QObject(parent) {
+    setObjectName(name);
+}
+
+const std::string& List::item(int index) const {
+    static const std::string none;
+    return index >= 0 && index < count() ? items_[std::size_t(index)] : none;
+}
+
+void List::addItem(std::string text, int index) {
+    if (index < 0 || index > count()) {
+        items_.push_back(std::move(text));
+        return;
+    }
+    items_.insert(items_.begin() + index, std::move(text));
+    if (current_ >= index)
+        ++current_;
+}
+
+void List::removeItem(int index) {
+    if (index < 0 || index >= count())
+        return;
+    items_.erase(items_.begin() + index);
+    if (current_ == index)
+        current_ = -1;
+    else if (current_ > index)
+        --current_;
+}
+
+void List::clear() {
+    items_.clear();
+    current_ = -1;
+}
+
+void List::setCurrentIndex(int index) {
+    if (index < -1 || index >= count())
+        return;
+    current_ = index;
+    emit currentChanged(index);
+}
+
+} // namespace kj

@@ -1,0 +1,38 @@
+// An ordered list of texts that is never shown: the playlist, the random pool, the folders and
+// files of the library scan, the capture devices. Entries keep their order (no sorting) and are
+// byte strings, so paths pass through unchanged.
+#pragma once
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+namespace kj {
+
+class List : public QObject {
+    Q_OBJECT
+public:
+    List(QObject* parent, const QString& name);
+
+    int count() const { return int(items_.size()); }
+    // The entry at `index`; the empty text for an index outside the list.
+    const std::string& item(int index) const;
+    // Adds at the end, or before `index` when that is within the list.
+    void addItem(std::string text, int index = -1);
+    void removeItem(int index);
+    void clear();
+
+    // The current entry, -1 for none. Assigning an entry of the list (even the current one)
+    // announces it through `currentChanged`; an index outside the list is ignored.
+    int currentIndex() const { return current_; }
+    void setCurrentIndex(int index);
+
+signals:
+    void currentChanged(int index);
+
+private:
+    std::vector<std::string> items_;
+    int current_ = -1;
+};
+
+} // namespace kj

@@ -1,0 +1,178 @@
+#include "Pane.h"
+
+#include <algorithm>
+
+namespace kj {
+
+Pane::Pane(QWidget* parent, const QString& name) : Placed<QWidget>(parent) {
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Pane::setBorderWidth(int width) {
+    border_ = std::max(0, width);
+    update();
+}
+
+int Pane::scaleWidth() const {
+    return std::max(0, QWidget::width() - 2 * border_);
+}
+int Pane::scaleHeight() const {
+    return std::max(0, QWidget::height() - 2 * border_);
+}
+
+// The surface only grows, so a pane that shrinks and grows again (the volume slider) still
+// shows what was drawn on it.
+void Pane::ensureSurface() {
+    const QSize needed(std::max(scaleWidth(), surface_.width()),
+                       std::max(scaleHeight(), surface_.height()));
+    if (!surface_.isNull() && surface_.size() == needed)
+        return;
+    endPainting();
+    QImage grown(needed.expandedTo({1, 1}), QImage::Format_RGB32);
+    grown.fill(ToQColor(backColor_));
+    if (!surface_.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, surface_);
+    }
+    surface_ = std::move(grown);
+}
+
+QPainter& Pane::painter() {
+    ensureSurface();
+    if (!painter_) {
+        painter_.emplace(&surface_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setBrush(Qt::NoBrush);
+    }
+    update();
+    return *painter_;
+}
+
+void Pane::endPainting() {
+    painter_.reset();
+}
+
+const QImage& Pane::surface() {
+    ensureSurface();
+    endPainting();
+    return surface_;
+}
+
+void Pane::erase() {
+    ensureSurface();
+    endPainting();
+    surface_.fill(ToQColor(backColor_));
+    update();
+}
+
+void Pane::setBackColor(ColorValue colour) {
+    backColor_ = colour;
+    erase();
+}
+
+void Pane::clear() {
+    erase();
+    currentX_ = currentY_ = 0;
+}
+
+void Pane::setCurrentPosition(double x, double y) {
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void Pane::line(double x1, double y1, double x2, double y2, ColorValue colour) {
+    QPainter& p = painter();
+    p.setPen(ToQColor(colour));
+    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    setCurrentPosition(x2, y2);
+}
+
+void Pane::lineTo(double x, double y, ColorValue colour) {
+    line(currentX_, currentY_, x, y, colour);
+}
+
+void Pane::box(double x1, double y1, double x2, double y2, ColorValue colour) {
+    QPainter& p = painter();
+    p.setPen(ToQColor(colour));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    setCurrentPosition(x2, y2);
+}
+
+void Pane::filledBox(double x1, double y1, double x2, double y2, ColorValue colour) {
+    QPainter& p = painter();
+    const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    p.fillRect(r.adjusted(0, 0, 1, 1), ToQColor(colour));
+    setCurrentPosition(x2, y2);
+}
+
+void Pane::circle(double x, double y, double radius, ColorValue colour) {
+    QPainter& p = painter();
+    p.setPen(ToQColor(colour));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(x, y), radius, radius);
+    setCurrentPosition(x, y);
+}
+
+void Pane::paintPicture(const QImage& picture, double x, double y, double width, double height) {
+    paintPicture(picture, QRectF(x, y, width, height), QRectF(picture.rect()));
+}
+
+void Pane::paintPicture(const QImage& picture, const QRectF& target, const QRectF& source) {
+    if (picture.isNull())
+        return;
+    painter().drawImage(target, picture, source);
+}
+
+void Pane::paintTransparent(const QImage& source, const QRectF& sourceRect, const QRectF& target,
+                            ColorValue key) {
+    const QSize size = target.size().toSize();
+    if (source.isNull() || size.isEmpty())
+        return;
+    QImage piece = source.copy(sourceRect.toRect())
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = ToQColor(key).rgb() & RGB_MASK;
+    for (int y = 0; y < piece.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(piece.scanLine(y));
+        for (int x = 0; x < piece.width(); ++x)
+            if ((row[x] & RGB_MASK) == transparent)
+                row[x] = 0;
+    }
+    painter().drawImage(target.topLeft(), piece);
+}
+
+std::optional<ColorValue> Pane::pixel(int x, int y) {
+    const QImage& s = surface();
+    if (x < 0 || y < 0 || x >= scaleWidth() || y >= scaleHeight() || !s.valid(x, y))
+        return std::nullopt;
+    return ToColorValue(QColor(s.pixel(x, y)));
+}
+
+void Pane::setPicture(const QImage& picture) {
+    picture_ = picture;
+    if (picture.isNull())
+        return;
+    if (autoSize_)
+        adoptSize(picture.size() + QSize(2 * border_, 2 * border_));
+    endPainting();
+    surface_ = QImage(); // sized afresh to the picture
+    ensureSurface();
+    painter().drawImage(0, 0, picture);
+}
+
+void Pane::paintEvent(QPaintEvent*) {
+    ensureSurface();
+    endPainting();
+    QPainter p(this);
+    if (border_ > 0) {
+        p.fillRect(QWidget::rect(), QColor(0x40, 0x40, 0x40));
+        p.fillRect(QWidget::rect().adjusted(border_, border_, -border_, -border_), Qt::black);
+    }
+    p.drawImage(QRect(border_, border_, scaleWidth(), scaleHeight()), surface_,
+                QRect(0, 0, scaleWidth(), scaleHeight()));
+}
+
+} // namespace kj

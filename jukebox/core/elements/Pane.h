@@ -1,0 +1,78 @@
+// A drawing pane: a surface of its own that keeps what is drawn on it (a persistent image) and
+// shows it whenever the pane is repainted. Coordinates are pixels of the surface, origin top
+// left, inside the pane's border; what falls outside is clipped. Pen 1 pixel, no smoothing.
+#pragma once
+
+#include "Colors.h"
+#include "Element.h"
+
+#include <QImage>
+#include <QPainter>
+#include <optional>
+
+namespace kj {
+
+class Pane : public Placed<QWidget> {
+public:
+    Pane(QWidget* parent, const QString& name);
+
+    // The element's size includes the border; the surface lies inside it.
+    int borderWidth() const { return border_; }
+    void setBorderWidth(int width);
+    int scaleWidth() const;  // inner width
+    int scaleHeight() const; // inner height
+
+    ColorValue backColor() const { return backColor_; }
+    void setBackColor(ColorValue colour); // also erases the surface
+    // Erases the surface to the back colour and moves the current position to (0, 0).
+    void clear();
+
+    double currentX() const { return currentX_; }
+    double currentY() const { return currentY_; }
+    void setCurrentPosition(double x, double y);
+
+    // A line; the current position becomes its end.
+    void line(double x1, double y1, double x2, double y2, ColorValue colour);
+    void lineTo(double x, double y, ColorValue colour);
+    // A rectangle with opposite corners (x1, y1) and (x2, y2), both included.
+    void box(double x1, double y1, double x2, double y2, ColorValue colour);
+    void filledBox(double x1, double y1, double x2, double y2, ColorValue colour);
+    void circle(double x, double y, double radius, ColorValue colour);
+    void paintPicture(const QImage& picture, double x, double y, double width, double height);
+    void paintPicture(const QImage& picture, const QRectF& target, const QRectF& source);
+    // Copies `source` scaled into `target`, leaving out every pixel of the colour `key`.
+    void paintTransparent(const QImage& source, const QRectF& sourceRect, const QRectF& target,
+                          ColorValue key = kWhite);
+
+    // The colour of a surface pixel; nothing outside the surface.
+    std::optional<ColorValue> pixel(int x, int y);
+
+    // The picture drawn at (0, 0) at its natural size; with auto-size on, the pane takes the
+    // picture's size (plus its border).
+    const QImage& picture() const { return picture_; }
+    void setPicture(const QImage& picture);
+    void setAutoSize(bool autoSize) { autoSize_ = autoSize; }
+
+    // The surface, for reading or for a caller's own painter. Draw through `painter()` to batch
+    // many operations; the pane shows them at its next repaint.
+    const QImage& surface();
+    QPainter& painter();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ensureSurface();
+    void endPainting();
+    void erase();
+
+    int border_ = 0;
+    ColorValue backColor_ = kBlack;
+    double currentX_ = 0, currentY_ = 0;
+    bool autoSize_ = false;
+    QImage picture_;
+    QImage surface_;
+    std::optional<QPainter> painter_;
+};
+
+} // namespace kj

@@ -1,0 +1,32 @@
+// A timer of the window: an interval in milliseconds and an on/off switch. Intervals below 16 ms
+// run at 16 ms, the tick rate the jukebox was designed around, so effects keep their speed and
+// the processor stays idle; a tick that falls due while the window is busy is not queued twice.
+#pragma once
+
+#include <QTimer>
+#include <algorithm>
+
+namespace kj {
+
+inline constexpr int kTimerFloorMs = 16;
+
+constexpr int EffectiveInterval(int requestedMs) {
+    return std::max(requestedMs, kTimerFloorMs);
+}
+
+class Timer : public QTimer {
+public:
+    Timer(QObject* parent, const QString& name, int intervalMs);
+
+    // The interval as asked for; the timer runs at `EffectiveInterval` of it.
+    int requestedInterval() const { return requested_; }
+    void setRequestedInterval(int intervalMs);
+
+    bool enabled() const { return isActive(); }
+    void setEnabled(bool enabled);
+
+private:
+    int requested_;
+};
+
+} // namespace kj

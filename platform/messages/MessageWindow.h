@@ -1,0 +1,84 @@
+#pragma once
+// The window side of window messages: a process creates a MessageWindow of a class, and every
+// message sent or posted to it by FindWindowA/SendMessageA/PostMessageA of the same user reaches
+// its handler. The title (WM_GETTEXT, WM_GETTEXTLENGTH) and WM_NULL are answered here.
+//
+// Events are handled only inside dispatch(), on the caller's thread; pollFd() becomes readable
+// when there is something to dispatch, so the window fits into any poll/epoll loop.
+// setTitle() and broadcastAudio() may be called from any thread.
+#include "messages/Socket.h"
+#include "messages/WindowMessages.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kj::win {
+
+struct WindowMessage {
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;                  // for WM_COPYDATA: the record's dwData
+    std::span<const std::uint8_t> data; // for WM_COPYDATA: the record's bytes
+    bool posted = false;                // true for PostMessageA (the result is dropped)
+};
+
+class MessageWindow {
+public:
+    using Handler = std::function<LRESULT(const WindowMessage&)>;
+
+    // Creates the window of `className`. Fails (nullptr, the reason in `error`) when a window of
+    // that class already exists for this user or the runtime folder is not safe.
+    static std::unique_ptr<MessageWindow> Create(std::string_view className, Handler handler,
+                                                 std::string* error = nullptr);
+    ~MessageWindow();
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+
+    HWND handle() const { return handle_; }
+    int pollFd() const { return epoll_.get(); }
+
+    // Handles what is pending, waiting up to `timeoutMs` (-1: forever) for the first event.
+    void dispatch(int timeoutMs = 0);
+
+    // Also waits for `fd` in dispatch() and calls `onReady` on the dispatching thread when it is
+    // readable (level-triggered: read what is there). The fd stays the caller's.
+    bool watch(int fd, std::function<void()> onReady);
+
+    void setTitle(std::string title);
+    std::string title() const;
+
+    // Sends one Audio frame to every output-monitor subscriber without blocking; a subscriber
+    // that cannot take it now misses this buffer. Returns the number of subscribers reached.
+    std::size_t broadcastAudio(std::span<const std::uint8_t> audio);
+    std::size_t subscriberCount() const;
+
+private:
+    MessageWindow() = default;
+    void accept();
+    void serve(int fd);
+    void drop(int fd);
+    LRESULT answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const;
+
+    HWND handle_ = 0;
+    Handler handler_;
+    std::string className_;
+    std::string socketPath_;
+    net::UniqueFd lock_;
+    net::UniqueFd listener_;
+    net::UniqueFd epoll_;
+    std::unordered_map<int, net::UniqueFd> clients_;
+    std::unordered_map<int, std::function<void()>> watched_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+
+    mutable std::mutex mutex_; // guards title_ and subscribers_
+    std::string title_;
+    std::vector<net::UniqueFd> subscribers_;
+};
+
+} // namespace kj::win

@@ -1,0 +1,70 @@
+#pragma once
+// Unix-domain SOCK_SEQPACKET plumbing shared by both ends of a window connection: an owning file
+// descriptor, the peer's uid, and packet I/O with a deadline.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kj::net {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept {
+        reset(o.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// The uid of the process at the other end of a connected Unix socket.
+std::optional<uid_t> PeerUid(int fd);
+
+// True when the peer runs as the same user as this process.
+bool PeerIsSameUser(int fd);
+
+// Connects to the socket at `path` within `timeoutMs`; checks that the listener runs as this
+// user. An empty fd on failure, the reason in `error`.
+UniqueFd ConnectTo(const std::string& path, int timeoutMs, std::string* error = nullptr);
+
+// Sends one packet, waiting at most `timeoutMs` for room. False when it could not be sent.
+bool SendPacket(int fd, std::span<const std::uint8_t> packet, int timeoutMs);
+
+enum class RecvStatus { Ok, TimedOut, Closed, Oversized };
+
+// Receives one packet into `buffer` (its length into `size`), waiting at most `timeoutMs`
+// (0: only what is there, -1: no limit). A packet larger than the buffer is consumed and
+// reported as Oversized.
+RecvStatus RecvPacket(int fd, std::span<std::uint8_t> buffer, std::size_t& size, int timeoutMs);
+// The same into a vector of at most `limit` bytes.
+RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit, int timeoutMs);
+
+// Makes a connected socket blocking, each send and receive giving up after `timeoutMs`: one
+// system call per packet on the hot path of a request and its reply.
+bool SetIoTimeout(int fd, int timeoutMs);
+bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet);
+RecvStatus RecvPacketBlocking(int fd, std::span<std::uint8_t> buffer, std::size_t& size);
+
+// The monotonic clock in milliseconds.
+std::int64_t NowMs();
+
+} // namespace kj::net

@@ -1,0 +1,203 @@
+#include "messages/WindowMessages.h"
+
+#include "messages/RuntimeFolder.h"
+#include "messages/Socket.h"
+#include "messages/WireFormat.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace kj::win {
+
+namespace {
+
+std::atomic<int> g_timeoutMs{2000};
+
+// One window this process has found: where it lives and the open connection to it.
+struct Peer {
+    std::string path;
+    HWND handle = 0;
+    std::mutex mutex; // one request at a time on the connection
+    net::UniqueFd fd;
+    int fdTimeout = 0; // the time-out the connection is set to
+    std::unique_ptr<std::uint8_t[]> buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(wire::kMaxFrame);
+};
+
+std::mutex g_tableMutex;
+std::map<HWND, std::shared_ptr<Peer>>& Table() {
+    static std::map<HWND, std::shared_ptr<Peer>> table;
+    return table;
+}
+
+// Connects to `path` and reads the window's Hello; the handle it announces, 0 on failure.
+HWND Greet(const std::string& path, net::UniqueFd& out) {
+    const int timeout = g_timeoutMs.load();
+    net::UniqueFd fd = net::ConnectTo(path, timeout);
+    if (!fd)
+        return 0;
+    std::vector<std::uint8_t> packet;
+    if (net::RecvPacket(fd.get(), packet, wire::kMaxFrame, timeout) != net::RecvStatus::Ok)
+        return 0;
+    const auto hello = wire::Decode(packet);
+    if (!hello || hello->type != wire::FrameType::Hello || hello->wParam <= 0 ||
+        hello->wParam > 0xFFFFFFFF)
+        return 0;
+    out = std::move(fd);
+    return static_cast<HWND>(hello->wParam);
+}
+
+// A connection to the window `peer` stands for, set to the current time-out; reconnects when
+// there is none and the same window still listens at its path.
+bool Ensure(Peer& peer) {
+    if (!peer.fd) {
+        net::UniqueFd fd;
+        if (Greet(peer.path, fd) != peer.handle)
+            return false;
+        peer.fd = std::move(fd);
+        peer.fdTimeout = 0;
+    }
+    const int timeout = g_timeoutMs.load();
+    if (peer.fdTimeout != timeout) {
+        if (!net::SetIoTimeout(peer.fd.get(), timeout)) {
+            peer.fd.reset();
+            return false;
+        }
+        peer.fdTimeout = timeout;
+    }
+    return true;
+}
+
+std::shared_ptr<Peer> Lookup(HWND hwnd) {
+    std::lock_guard lock(g_tableMutex);
+    const auto it = Table().find(hwnd);
+    return it == Table().end() ? nullptr : it->second;
+}
+
+// Sends one frame and, for a Send, waits for the Reply; the reply, or nothing on any failure.
+std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, std::int64_t w,
+                                    std::int64_t l, std::span<const std::uint8_t> payload) {
+    if (payload.size() > wire::kMaxPayload)
+        return std::nullopt;
+    const auto peer = Lookup(hwnd);
+    if (!peer)
+        return std::nullopt;
+    std::lock_guard lock(peer->mutex);
+    const auto packet = wire::Encode(type, msg, w, l, payload);
+    // A connection the window has closed fails at the send, before the window got anything:
+    // then one fresh connection to the same window may carry the message.
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        if (!Ensure(*peer))
+            return std::nullopt;
+        sent = net::SendPacketBlocking(peer->fd.get(), packet);
+        if (!sent) {
+            const bool closed = errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN;
+            peer->fd.reset();
+            if (!closed)
+                return std::nullopt;
+        }
+    }
+    if (!sent)
+        return std::nullopt;
+    if (type != wire::FrameType::Send)
+        return wire::Frame{};
+    std::size_t size = 0;
+    const std::span<std::uint8_t> buffer(peer->buffer.get(), wire::kMaxFrame);
+    if (net::RecvPacketBlocking(peer->fd.get(), buffer, size) != net::RecvStatus::Ok) {
+        // A late reply would be taken for the next one: start afresh.
+        peer->fd.reset();
+        return std::nullopt;
+    }
+    auto reply = wire::Decode(buffer.first(size));
+    if (!reply || reply->type != wire::FrameType::Reply) {
+        peer->fd.reset();
+        return std::nullopt;
+    }
+    return reply;
+}
+
+} // namespace
+
+void SetMessageTimeout(int ms) {
+    g_timeoutMs = std::max(ms, 1);
+}
+int MessageTimeout() {
+    return g_timeoutMs.load();
+}
+
+HWND FindWindowA(const char* className, const char* /*windowName*/) {
+    if (!className)
+        return 0;
+    const std::string folder = net::RuntimeFolder();
+    if (folder.empty())
+        return 0;
+    auto peer = std::make_shared<Peer>();
+    peer->path = net::WindowSocketPath(folder, className);
+    peer->handle = Greet(peer->path, peer->fd);
+    if (peer->handle == 0)
+        return 0;
+    std::lock_guard lock(g_tableMutex);
+    auto& slot = Table()[peer->handle];
+    if (!slot || slot->path == peer->path || !slot->fd)
+        slot = peer;
+    return peer->handle;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    return Exchange(hwnd, wire::FrameType::Send, WM_NULL, 0, 0, {}).has_value();
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!cds || (cds->cbData && !cds->lpData))
+            return 0;
+        return SendCopyData(hwnd, wParam, cds->dwData,
+                            {static_cast<const std::uint8_t*>(cds->lpData), cds->cbData});
+    }
+    const auto reply =
+        Exchange(hwnd, wire::FrameType::Send, msg, static_cast<std::int64_t>(wParam), lParam, {});
+    return reply ? static_cast<LRESULT>(reply->wParam) : 0;
+}
+
+LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
+                     std::span<const std::uint8_t> bytes) {
+    const auto reply =
+        Exchange(hwnd, wire::FrameType::Send, WM_COPYDATA, static_cast<std::int64_t>(wParam),
+                 static_cast<std::int64_t>(dwData), bytes);
+    return reply ? static_cast<LRESULT>(reply->wParam) : 0;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COPYDATA) // its record would not outlive the call, as on Win32
+        return 0;
+    return Exchange(hwnd, wire::FrameType::Post, msg, static_cast<std::int64_t>(wParam), lParam, {})
+        .has_value();
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXTLENGTH, 0, 0, {});
+    return reply ? static_cast<int>(reply->wParam) : 0;
+}
+
+int GetWindowTextA(HWND hwnd, char* buffer, int maxCount) {
+    if (!buffer || maxCount <= 0)
+        return 0;
+    buffer[0] = '\0';
+    const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXT, maxCount, 0, {});
+    if (!reply)
+        return 0;
+    const auto n =
+        std::min<std::size_t>(reply->payload.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, reply->payload.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+} // namespace kj::win

@@ -1,0 +1,78 @@
+#include "M3u.h"
+
+#include "AtomicFile.h"
+#include "Title.h"
+
+#include <charconv>
+
+namespace kj::player {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string_view::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+} // namespace
+
+std::string FormatM3u(const std::vector<Entry>& entries) {
+    std::string out = "#EXTM3U\n";
+    out.reserve(entries.size() * 96);
+    for (const Entry& e : entries) {
+        out += "#EXTINF:";
+        out += std::to_string(e.seconds < 0 ? -1 : e.seconds);
+        out += ',';
+        out += e.display.empty() ? DisplayName({}, {}, e.path) : e.display;
+        out += '\n';
+        out += e.path;
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<Entry> ParseM3u(std::string_view text, const std::filesystem::path& base) {
+    std::vector<Entry> entries;
+    Entry info;
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, nl));
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        if (line.empty())
+            continue;
+        if (line.starts_with("#EXTINF:")) {
+            const std::string_view rest = line.substr(8);
+            const auto comma = rest.find(',');
+            int seconds = -1;
+            const std::string_view number = Trim(rest.substr(0, comma));
+            std::from_chars(number.data(), number.data() + number.size(), seconds);
+            info.seconds = seconds < 0 ? -1 : seconds;
+            info.display = comma == std::string_view::npos ? std::string()
+                                                           : std::string(rest.substr(comma + 1));
+            continue;
+        }
+        if (line.front() == '#')
+            continue;
+        std::filesystem::path path(line);
+        info.path = path.is_absolute() ? std::string(line) : (base / path).string();
+        entries.push_back(std::move(info));
+        info = Entry{};
+    }
+    return entries;
+}
+
+bool WriteM3u(const std::filesystem::path& file, const std::vector<Entry>& entries,
+              std::string* error) {
+    return WriteFileAtomically(file, FormatM3u(entries), error);
+}
+
+std::vector<Entry> ReadM3u(const std::filesystem::path& file) {
+    std::string text;
+    if (!ReadWholeFile(file, text))
+        return {};
+    return ParseM3u(text, file.parent_path());
+}
+
+} // namespace kj::player

@@ -1,0 +1,182 @@
+#include "Player.h"
+
+#include "M3u.h"
+#include "Title.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kj::player {
+
+using win::LRESULT;
+
+Player::Player(Playback& playback, std::filesystem::path folder)
+    : playback_(playback), folder_(std::move(folder)), title_(kIdleTitle) {}
+
+void Player::onTitle(std::function<void(const std::string&)> sink) {
+    titleSink_ = std::move(sink);
+    if (titleSink_)
+        titleSink_(title_);
+}
+
+void Player::setTitle(std::string title) {
+    title_ = std::move(title);
+    if (titleSink_)
+        titleSink_(title_);
+}
+
+void Player::loadPlaylist() {
+    for (Entry& e : ReadM3u(folder_ / "winamp.m3u"))
+        playlist_.append(std::move(e));
+}
+
+bool Player::savePlaylist(std::string* error) {
+    return WriteM3u(folder_ / "winamp.m3u", playlist_.entries(), error);
+}
+
+LRESULT Player::handle(const win::WindowMessage& m) {
+    switch (m.message) {
+    case win::WM_USER:
+        return user(m);
+    case win::WM_COMMAND:
+        return command(m.wParam);
+    case win::WM_COPYDATA:
+        return copyData(m);
+    case win::WM_CLOSE:
+        closeRequested_ = true;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT Player::user(const win::WindowMessage& m) {
+    const auto w = static_cast<std::intptr_t>(m.wParam);
+    switch (m.lParam) {
+    case msg::kClearPlaylist:
+        playlist_.clear();
+        playing_.reset(); // a song still playing ends without a successor
+        return 0;
+    case msg::kWritePlaylist:
+        if (std::string error; !savePlaylist(&error))
+            std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
+        return static_cast<LRESULT>(playlist_.current());
+    case msg::kPlaying:
+        switch (playback_.state()) {
+        case Playback::State::Playing:
+            return 1;
+        case Playback::State::Paused:
+            return 3;
+        case Playback::State::Stopped:
+            return 0;
+        }
+        return 0;
+    case msg::kPosition:
+        if (w == 0)
+            return static_cast<LRESULT>(playback_.positionMs());
+        if (w == 1)
+            return static_cast<LRESULT>(std::llround(playback_.info().durationMs / 1000.0));
+        return 0;
+    case msg::kSetCurrent:
+        if (w >= 0)
+            playlist_.setCurrent(static_cast<std::size_t>(w));
+        return 0;
+    case msg::kSetVolume:
+        playback_.setVolume(static_cast<double>(std::clamp<std::intptr_t>(w, 0, 255)));
+        return 0;
+    case msg::kCurrent:
+        return static_cast<LRESULT>(playlist_.current());
+    case msg::kStreamInfo: {
+        const StreamInfo info = playback_.info();
+        if (w == 0)
+            return info.sampleRate / 1000;
+        if (w == 1)
+            return info.bitRate / 1000;
+        if (w == 2)
+            return info.channels;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+LRESULT Player::command(win::WPARAM id) {
+    switch (static_cast<long>(id)) {
+    case msg::kPlay:
+    case msg::kPlayCurrent:
+        if (!playlist_.empty())
+            playFrom(playlist_.current());
+        return 0;
+    case msg::kPrevious:
+        if (const auto i = playlist_.previous())
+            playFrom(*i);
+        return 0;
+    case msg::kNext:
+        if (const auto i = playlist_.next())
+            playFrom(*i);
+        return 0;
+    case msg::kLast:
+        if (const auto i = playlist_.last())
+            playlist_.setCurrent(*i);
+        return 0;
+    case msg::kPause:
+        playback_.togglePause();
+        return 0;
+    case msg::kRepeat:
+        repeat_ = !repeat_;
+        return 0;
+    case msg::kVolumeUp:
+        playback_.setVolume(playback_.volume() + kVolumeStep);
+        return 0;
+    case msg::kVolumeDown:
+        playback_.setVolume(playback_.volume() - kVolumeStep);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT Player::copyData(const win::WindowMessage& m) {
+    if (m.lParam != msg::kAddFile)
+        return 0;
+    // The path ends at its NUL; a line break could not be written to the playlist file.
+    const auto* bytes = reinterpret_cast<const char*>(m.data.data());
+    const std::string path(bytes, strnlen(bytes, m.data.size()));
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
+        return 0;
+    playlist_.append(Entry{path, -1, {}});
+    return 1;
+}
+
+void Player::playFrom(std::size_t index) {
+    std::optional<std::size_t> i = index;
+    for (std::size_t tries = 0; i && tries < playlist_.size(); ++tries) {
+        Entry& entry = playlist_.at(*i);
+        std::string error;
+        if (playback_.play(entry.path, &error)) {
+            const StreamInfo info = playback_.info();
+            entry.seconds = static_cast<int>(std::llround(info.durationMs / 1000.0));
+            entry.display = DisplayName(info.artist, info.title, entry.path);
+            playlist_.setCurrent(*i);
+            playing_ = *i;
+            setTitle(WindowTitle(*i, entry.display));
+            return;
+        }
+        std::fprintf(stderr, "winamp.exe: skipped %s\n", error.c_str());
+        i = playlist_.following(*i, repeat_);
+    }
+    playback_.stop();
+}
+
+void Player::songEnded() {
+    if (!playing_)
+        return;
+    if (const auto i = playlist_.following(*playing_, repeat_))
+        playFrom(*i);
+    else
+        playing_.reset();
+}
+
+} // namespace kj::player

@@ -1,0 +1,77 @@
+#pragma once
+// The player's answers to its window messages: the playlist, the play commands, the status
+// queries, the volume, the title and the playlist file. Runs on the thread that dispatches the
+// window; the sound itself runs in Playback.
+#include "Playback.h"
+#include "Playlist.h"
+
+#include <filesystem>
+#include <functional>
+#include <messages/MessageWindow.h>
+#include <string>
+
+namespace kj::player {
+
+// The numbers of the message table.
+namespace msg {
+inline constexpr long kClearPlaylist = 101; // WM_USER
+inline constexpr long kPlaying = 104;       // WM_USER: 1 playing, 3 paused, 0 stopped
+inline constexpr long kPosition = 105;      // WM_USER: wParam 0 ms, 1 length in s
+inline constexpr long kWritePlaylist = 120; // WM_USER
+inline constexpr long kSetCurrent = 121;    // WM_USER
+inline constexpr long kSetVolume = 122;     // WM_USER
+inline constexpr long kCurrent = 125;       // WM_USER
+inline constexpr long kStreamInfo = 126;    // WM_USER: wParam 0 kHz, 1 kbit/s, 2 channels
+inline constexpr long kAddFile = 100;       // WM_COPYDATA dwData
+inline constexpr long kPrevious = 40044;    // WM_COMMAND
+inline constexpr long kPlay = 40045;
+inline constexpr long kPause = 40046;
+inline constexpr long kNext = 40048;
+inline constexpr long kRepeat = 40022;
+inline constexpr long kVolumeUp = 40058;
+inline constexpr long kVolumeDown = 40059;
+inline constexpr long kLast = 40158;
+inline constexpr long kPlayCurrent = 100;
+} // namespace msg
+
+inline constexpr double kVolumeStep = 2.55;
+
+class Player {
+public:
+    Player(Playback& playback, std::filesystem::path folder);
+
+    // Where the title goes whenever it changes.
+    void onTitle(std::function<void(const std::string&)> sink);
+
+    // Loads "winamp.m3u" of the player folder.
+    void loadPlaylist();
+    bool savePlaylist(std::string* error = nullptr);
+
+    win::LRESULT handle(const win::WindowMessage& m);
+
+    // The song started last has ended: play what follows it.
+    void songEnded();
+
+    bool closeRequested() const { return closeRequested_; }
+    const Playlist& playlist() const { return playlist_; }
+    bool repeat() const { return repeat_; }
+
+private:
+    win::LRESULT user(const win::WindowMessage& m);
+    win::LRESULT command(win::WPARAM id);
+    win::LRESULT copyData(const win::WindowMessage& m);
+    // Plays entry `index`, or the first playable entry after it (wrapping only with repeat).
+    void playFrom(std::size_t index);
+    void setTitle(std::string title);
+
+    Playback& playback_;
+    std::filesystem::path folder_;
+    Playlist playlist_;
+    std::optional<std::size_t> playing_; // the entry started last, while it is in the list
+    bool repeat_ = false;
+    bool closeRequested_ = false;
+    std::string title_;
+    std::function<void(const std::string&)> titleSink_;
+};
+
+} // namespace kj::player

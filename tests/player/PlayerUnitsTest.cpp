@@ -1,0 +1,109 @@
+#include "Extlist.h"
+#include "M3u.h"
+#include "Playlist.h"
+#include "Title.h"
+
+#include <gtest/gtest.h>
+
+using namespace kj::player;
+
+TEST(Title, NamesASongByItsTagsOrItsFileName) {
+    struct Case {
+        const char *artist, *title, *path, *display;
+    };
+    const Case cases[] = {
+        {"Ann", "Tone", "/m/a.mp3", "Ann - Tone"},
+        {" Ann ", "Tone\n", "/m/a.mp3", "Ann - Tone"},
+        {"", "Tone", "/m/a.mp3", "Tone"},
+        {"Ann", "", "/m/a.mp3", "Ann - a"},
+        {"", "", "/m/My Song.flac", "My Song"},
+        {"", "", "/m/.hidden", ".hidden"},
+        {"", "", "noext", "noext"},
+        {"A\r\nB", "T", "/x", "A  B - T"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayName(c.artist, c.title, c.path), c.display) << c.path;
+    EXPECT_EQ(WindowTitle(0, "Ann - Tone"), "1. Ann - Tone");
+    EXPECT_EQ(WindowTitle(41, "x"), "42. x");
+}
+
+TEST(Playlist, MovesLikeThePlayerButtons) {
+    Playlist list;
+    EXPECT_FALSE(list.next());
+    EXPECT_FALSE(list.previous());
+    EXPECT_FALSE(list.last());
+    EXPECT_FALSE(list.setCurrent(0));
+    for (const char* p : {"a", "b", "c"})
+        list.append(Entry{p, -1, {}});
+    EXPECT_EQ(list.current(), 0u);
+    EXPECT_EQ(list.previous(), 0u); // the first stays the first
+    EXPECT_EQ(list.next(), 1u);
+    EXPECT_TRUE(list.setCurrent(2));
+    EXPECT_EQ(list.next(), 0u); // after the last, the first
+    EXPECT_EQ(list.previous(), 1u);
+    EXPECT_FALSE(list.setCurrent(3));
+    EXPECT_EQ(list.current(), 2u);
+    EXPECT_EQ(list.following(1, false), 2u);
+    EXPECT_FALSE(list.following(2, false)); // the end of the list
+    EXPECT_EQ(list.following(2, true), 0u);
+    EXPECT_EQ(list.last(), 2u);
+    list.clear();
+    EXPECT_EQ(list.current(), 0u);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(M3u, WritesHeaderInfoAndPathPerEntry) {
+    const std::vector<Entry> entries = {{"/m/a.mp3", 185, "Ann - Tone"}, {"/m/b c.wav", -1, ""}};
+    EXPECT_EQ(FormatM3u(entries), "#EXTM3U\n"
+                                  "#EXTINF:185,Ann - Tone\n/m/a.mp3\n"
+                                  "#EXTINF:-1,b c\n/m/b c.wav\n");
+    EXPECT_EQ(FormatM3u({}), "#EXTM3U\n");
+}
+
+TEST(M3u, ReadsWhatItWritesAndPlainLists) {
+    const std::vector<Entry> entries = {{"/m/a.mp3", 185, "Ann - Tone"}, {"/m/b.wav", 3, "b"}};
+    const auto back = ParseM3u(FormatM3u(entries), "/base");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].path, "/m/a.mp3");
+    EXPECT_EQ(back[0].seconds, 185);
+    EXPECT_EQ(back[0].display, "Ann - Tone");
+    EXPECT_EQ(back[1].path, "/m/b.wav");
+
+    const auto plain =
+        ParseM3u("/m/x.mp3\r\n\r\n  rel/y.ogg  \n# a comment\n#EXTINF:zz,Q\n/z\n", "/base");
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0].path, "/m/x.mp3");
+    EXPECT_EQ(plain[0].seconds, -1);
+    EXPECT_EQ(plain[1].path, "/base/rel/y.ogg");
+    EXPECT_EQ(plain[2].seconds, -1);
+    EXPECT_EQ(plain[2].display, "Q");
+}
+
+TEST(Extlist, IsAddedOnlyWhereThereIsNone) {
+    struct Case {
+        const char* what;
+        const char* ini;
+        const char* expected; // nullptr: left alone
+    };
+    const Case cases[] = {
+        {"empty file", "", "[Winamp]\nextlist=MP3:WAV\n"},
+        {"section without key", "[Winamp]\nvolume=3\n\n[Other]\nx=1\n",
+         "[Winamp]\nvolume=3\nextlist=MP3:WAV\n\n[Other]\nx=1\n"},
+        {"other section only, CRLF, no final newline", "[Other]\r\nx=1",
+         "[Other]\r\nx=1\r\n[Winamp]\r\nextlist=MP3:WAV\r\n"},
+        {"section at the end without newline", "[winamp]\r\na=1",
+         "[winamp]\r\na=1\r\nextlist=MP3:WAV\r\n"},
+        {"user's value", "[Winamp]\nextlist=MP3\n", nullptr},
+        {"user's value, other case and blanks", "[ WINAMP ]\n  ExtList = \n", nullptr},
+        {"key in another section does not count", "[Other]\nextlist=X\n",
+         "[Other]\nextlist=X\n[Winamp]\nextlist=MP3:WAV\n"},
+    };
+    for (const Case& c : cases) {
+        const auto out = WithExtlist(c.ini, "MP3:WAV");
+        if (c.expected)
+            EXPECT_EQ(out.value_or("<none>"), c.expected) << c.what;
+        else
+            EXPECT_FALSE(out) << c.what;
+    }
+    EXPECT_EQ(JoinExtensions({"MP3", "MP2", "WAV"}), "MP3:MP2:WAV");
+}
