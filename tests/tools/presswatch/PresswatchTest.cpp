@@ -1,11 +1,12 @@
+#include "SettingValues.h"
+#include "Settings.h"
 #include "platform/keys/VirtualKey.h"
-#include "tests/tools/SettingsFile.h"
+#include "tests/support/TempTree.h"
 #include "tools/presswatch/Form1.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -99,19 +100,17 @@ TEST(PresswatchCaption, LeadingSpaceStandsForTheSign) {
 }
 
 TEST_F(Presswatch, ShownCodeReadsBackFromTheSettingsAsTheSameNumber) {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("jukebox.ini");
+    const kj::test::TempTree dir;
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_7, Qt::KeypadModifier}, {Qt::Key_Shift, {}}};
     for (const auto& [key, modifiers] : keys) {
         press(key, modifiers);
-        const QString shown = form.caption(); // pasted as it stands, leading space and all
+        const std::string shown = form.caption().toStdString(); // pasted with its leading space
         release(key, modifiers);
-        settingsfile::write(ini, "[controls]\r\nuiup=" + shown.toLatin1() + "\r\n");
-        const auto value = settingsfile::read(ini, "CONTROLS", "UiUp");
-        ASSERT_TRUE(value);
-        EXPECT_EQ(settingsfile::keyCode(*value), shown.trimmed().toShort()) << key;
-        EXPECT_EQ(settingsfile::keyCode(*value), kj::keys::virtualKeyCode(key, modifiers));
+        const std::string ini = dir.file("jukebox.ini", "[CONTROLS]\r\nUiUp=" + shown + "\r\n");
+        const std::string value = kj::ReadSetting(ini, "controls", "uiup", kj::kStartupCapacity);
+        EXPECT_EQ(kj::KeyCodeFromText(value), std::stoi(shown)) << shown;
+        EXPECT_EQ(kj::KeyCodeFromText(value), kj::keys::virtualKeyCode(key, modifiers));
     }
 }
 

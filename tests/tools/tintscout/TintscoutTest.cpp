@@ -1,4 +1,6 @@
-#include "tests/tools/SettingsFile.h"
+#include "SettingValues.h"
+#include "Settings.h"
+#include "tests/support/TempTree.h"
 #include "tools/tintscout/ColorNumber.h"
 #include "tools/tintscout/Form1.h"
 
@@ -7,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -130,18 +131,17 @@ TEST(Tintscout, RealColourDialogChooseAndCancel) {
 }
 
 TEST(Tintscout, ShownNumberReadsBackFromTheSettingsAsTheSameColour) {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath("jukebox.ini");
+    const kj::test::TempTree dir;
     for (const QColor& colour :
          {QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 255), QColor(0x12, 0x34, 0x56)}) {
-        const QString shown = numberAfterChoosing({colour});
-        settingsfile::write(ini, "[colors and fonts]\r\ncursor color=" + shown.toLatin1() + "\r\n");
-        const auto value = settingsfile::read(ini, "colors and fonts", "cursor color");
-        ASSERT_TRUE(value);
-        const auto number = settingsfile::colour(*value);
-        ASSERT_TRUE(number);
+        const std::string shown = numberAfterChoosing({colour}).toStdString();
+        const std::string ini =
+            dir.file("jukebox.ini", "[colors and fonts]\r\ncursor color=" + shown + "\r\n");
+        const auto value = kj::ColorFromText(
+            kj::ReadSetting(ini, "colors and fonts", "cursor color", kj::kStartupCapacity));
+        ASSERT_TRUE(value) << shown;
         // The colour the jukebox draws with: red in the low byte, then green, then blue.
-        EXPECT_EQ(QColor(*number & 0xFF, (*number >> 8) & 0xFF, (*number >> 16) & 0xFF), colour);
+        EXPECT_EQ(QColor(*value & 0xFF, (*value >> 8) & 0xFF, (*value >> 16) & 0xFF), colour);
     }
 }
 
