@@ -2,12 +2,11 @@
 
 // A private X server for tests that send real key and mouse input with xdotool.
 
+#include <cstdlib>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace kj::test {
 
