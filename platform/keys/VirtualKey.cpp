@@ -18,13 +18,13 @@ int lookup(std::span<const Entry> table, int from) {
 
 // Keys of the numeric pad, told apart from their twins by the keypad modifier. Keys the pad
 // sends without Num Lock (Home, arrows, Clear, ...) are not here: they keep their own codes.
+// A comma from the pad is its decimal key on layouts that write a decimal comma.
 constexpr Entry keypadKeys[] = {
     {Qt::Key_0, 96},      {Qt::Key_1, 97},       {Qt::Key_2, 98},         {Qt::Key_3, 99},
     {Qt::Key_4, 100},     {Qt::Key_5, 101},      {Qt::Key_6, 102},        {Qt::Key_7, 103},
     {Qt::Key_8, 104},     {Qt::Key_9, 105},      {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107},
-    {Qt::Key_Minus, 109}, {Qt::Key_Period, 110}, {Qt::Key_Comma, 110}, // the decimal key where the
-                                                                       // layout writes a comma
-    {Qt::Key_Slash, 111}, {Qt::Key_Enter, 13},
+    {Qt::Key_Minus, 109}, {Qt::Key_Period, 110}, {Qt::Key_Comma, 110},    {Qt::Key_Slash, 111},
+    {Qt::Key_Enter, 13},
 };
 
 // Physical keys whose code follows their place on a US keyboard (XKB keycode = evdev + 8):
