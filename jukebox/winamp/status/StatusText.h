@@ -1,0 +1,34 @@
+// What the now-playing poll shows: the stream format, the elapsed time and the playing state,
+// and when it starts the next random song.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kj::status {
+
+// The player's reply to WM_USER 104.
+enum PlayState : std::int64_t { kStopped = 0, kPlaying = 1, kPaused = 3 };
+
+// "44kHz 128kBits/Sec Stereo" from the replies of WM_USER 126 (kHz, kbit/s, channels); nothing
+// unless the channels are 1 (Mono) or 2 (Stereo), so the former text stays.
+std::optional<std::string> StreamFormatText(std::int64_t kHz, std::int64_t kbps,
+                                            std::int64_t channels);
+
+// Elapsed minutes and seconds: "00:05", "00:50", "1:30", "10:00"; "00:00" before the start and
+// for a negative time.
+std::string ElapsedText(double seconds);
+
+// The random next song is due: the song has begun, shuffle is on, and less than 0.2 s is left
+// of its `lengthSeconds`.
+bool EndOfSong(double seconds, std::int64_t lengthSeconds, bool shuffle);
+
+// The note that the playing state changed from `before` to `now`, for a status line that shows
+// `shown`: "Paused" or "Stopped" when playing halts, the empty text when it resumes and the line
+// still shows such a note. Nothing when the line is to stay as it is.
+std::optional<std::string> PlayStateNote(std::int64_t before, std::int64_t now,
+                                         std::string_view shown);
+
+} // namespace kj::status
