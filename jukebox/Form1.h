@@ -19,6 +19,8 @@
 #include "Shape.h"
 #include "TextField.h"
 #include "Timer.h"
+#include "jukebox/browser/keys/KeyDispatch.h"
+#include "jukebox/library/RandomPlay.h"
 
 #include <QImage>
 #include <QWidget>
@@ -82,10 +84,23 @@ public:
     const QImage& PersistentImage() const { return canvas_; }
 
     // ---- Winamp link (Form1Winamp.cpp) ---------------------------------------------------
+    // WM_USER with the command in lParam, and its reply (0 when the player is gone).
+    std::int64_t SendUser(std::int64_t wParam, std::int64_t command);
+    // WM_COMMAND with the command id in wParam, lParam 0.
+    void SendCommand(std::int64_t id);
 
     // ---- Library and playlists (Form1Library.cpp) ----------------------------------------
 
+    // ---- Random play (Form1Random.cpp) ---------------------------------------------------
+    // Plays a random song from RandomList, refilling it from the playlist when it is empty, and
+    // puts the page and the now-playing lines on it.
+    void GetRandomSong();
+
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
+
+    // ---- Keyboard commands (Form1Keys.cpp) -----------------------------------------------
+    // Plays the entry whose number was typed into JumpString.
+    void JumptoPos();
 
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
 
@@ -174,9 +189,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keyboard commands (Form1Keys.cpp): key down runs the command of the key, key up starts
+    // the timer that hides the frame.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private slots:
     void on_timKillStatus_timeout();
+    // Winamp link (Form1Winamp.cpp): the now-playing poll.
+    void on_Update_timeout();
 
 private:
     std::array<Shape, kCardCount> MakeShapes(const char* name, Shape::Kind kind);
@@ -189,6 +210,20 @@ private:
     void LayoutNowPlayingAndSlider();
     void LayoutStatusFonts();
     void LayoutCoversPanesAndPictures();
+
+    // Keyboard commands (Form1Keys.cpp).
+    browser::KeyMap KeyCodes() const;
+    void RunCommand(const browser::KeyCommand& key);
+    void MoveSelectionBy(browser::Command command);
+    void StepVolume(browser::Command command);
+    void ToggleShuffle();
+
+    // Winamp link (Form1Winamp.cpp).
+    void FollowSongChange(const std::string& title);
+    std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
+
+    // Random play (Form1Random.cpp).
+    library::UniformSource uniform_ = library::MakeUniformSource();
 
     std::filesystem::path programFolder_;
     std::filesystem::path pictureFolder_;

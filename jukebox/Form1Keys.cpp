@@ -1,0 +1,169 @@
+// Keyboard commands: one key-down handler turns the key into one command; any key release starts
+// the timer that hides the selection frame.
+#include "Form1.h"
+#include "SettingValues.h"
+#include "jukebox/browser/keys/Jump.h"
+#include "jukebox/browser/keys/Paging.h"
+#include "jukebox/browser/keys/VolumeStep.h"
+#include "keys/VirtualKey.h"
+
+#include <QKeyEvent>
+
+namespace kj {
+namespace {
+
+using browser::Command;
+
+// Player commands of the keys (WM_COMMAND ids, and the WM_USER set-position command).
+constexpr std::int64_t kRepeatToggle = 40022, kPause = 40046, kPrevious = 40044, kNext = 40048,
+                       kVolumeUp = 40058, kVolumeDown = 40059, kLastEntry = 40158, kPlayLast = 100,
+                       kSetPosition = 121;
+
+constexpr int kLastMode = 9; // visualizer modes 0..9
+
+} // namespace
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    RunCommand(browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes()));
+    MoveCursor(CurrentCard);
+}
+
+void Form1::keyReleaseEvent(QKeyEvent*) {
+    timKillcursor.setEnabled(true);
+}
+
+browser::KeyMap Form1::KeyCodes() const {
+    const auto code = [](const Dynamic& setting) { return KeyCodeFromText(setting.text()); };
+    browser::KeyMap k;
+    k.escape = code(Jescape), k.call = code(Callbutton), k.visToggle = code(VisToggle),
+    k.shuffle = code(ShuffleToggle), k.repeat = code(RepeatToggle), k.pause = code(JPause),
+    k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
+    k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
+    k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
+    k.left = code(UiLeft);
+    return k;
+}
+
+void Form1::RunCommand(const browser::KeyCommand& key) {
+    switch (key.command) {
+    case Command::None:
+        return;
+    case Command::Escape:
+        if (IsSearching) {
+            IsSearching = kFalse; // the digits stay, unused
+            return;
+        }
+        close(); // runs the shutdown
+        return;
+    case Command::Call:
+        if (!IsSearching) {
+            IsSearching = kTrue;
+            JumpString = std::string();
+            return;
+        }
+        IsSearching = kFalse;
+        JumptoPos();
+        return;
+    case Command::Digit:
+        JumpString = JumpString.text() + key.digit;
+        return;
+    case Command::VisToggle:
+        Visnum = Visnum < kLastMode ? std::int16_t(Visnum + 1) : std::int16_t(0);
+        return;
+    case Command::ShuffleToggle:
+        ToggleShuffle();
+        return;
+    case Command::RepeatToggle:
+        SendCommand(kRepeatToggle);
+        lblstatus2.setCaption("Repeat Toggle");
+        timKillStatus.setEnabled(true);
+        return;
+    case Command::Pause:
+        shpCursor.show();
+        SendCommand(kPause);
+        return;
+    case Command::PrevSong:
+    case Command::NextSong:
+        if (Shuffle) {
+            GetRandomSong();
+            return;
+        }
+        shpCursor.show();
+        SendCommand(key.command == Command::PrevSong ? kPrevious : kNext);
+        return;
+    case Command::VolUp:
+    case Command::VolDown:
+        StepVolume(key.command);
+        return;
+    case Command::Enter:
+        shpCursor.show();
+        return;
+    case Command::Up:
+    case Command::Down:
+    case Command::Right:
+    case Command::Left:
+        shpCursor.show();
+        MoveSelectionBy(key.command);
+        return;
+    case Command::PrevPage:
+    case Command::NextPage:
+        MoveSelectionBy(key.command);
+        return;
+    }
+}
+
+void Form1::MoveSelectionBy(Command command) {
+    const browser::Selection to =
+        browser::MoveSelection(command, {PlayList1.currentIndex(), CurrentCard}, PlayList1.count());
+    CurrentCard = to.card;
+    // Assigning the page start rebuilds the page, even when it stays where it was; on an empty
+    // playlist there is no entry to start at and the blank page stays.
+    if (to.pageAssigned)
+        PlayList1.setCurrentIndex(int(to.pageStart));
+}
+
+void Form1::StepVolume(Command command) {
+    const double level =
+        Volumelevel.isText() ? VolumeFromText(Volumelevel.text()) : Volumelevel.numberOr(255);
+    const bool up = command == Command::VolUp;
+    const auto next = up ? browser::VolumeUp(level) : browser::VolumeDown(level);
+    if (!next)
+        return; // the end of the scale
+    SendCommand(up ? kVolumeUp : kVolumeDown);
+    Volumelevel = *next;
+    PlaceVolumeSlider();
+}
+
+void Form1::ToggleShuffle() {
+    if (Shuffle) {
+        Shuffle = kFalse;
+        lblstatus2.setCaption("Shuffle off");
+        return;
+    }
+    lblstatus2.setCaption("Shuffle on");
+    Shuffle = kTrue;
+    if (RandomList.count() == 0) {
+        library::RandomPool pool;
+        library::FillRandomPool(pool, PlayList1.count());
+        for (std::string& number : pool)
+            RandomList.addItem(std::move(number));
+    }
+}
+
+void Form1::JumptoPos() {
+    const browser::Jump jump = browser::JumpFor(JumpString.text(), PlayList1.count());
+    switch (jump.kind) {
+    case browser::Jump::Kind::None:
+        return;
+    case browser::Jump::Kind::SetAndPrevious:
+        SendUser(jump.number, kSetPosition);
+        SendCommand(kPrevious);
+        return;
+    case browser::Jump::Kind::LastEntry:
+        SendCommand(kLastEntry);
+        SendCommand(kPlayLast);
+        return;
+    }
+}
+
+} // namespace kj

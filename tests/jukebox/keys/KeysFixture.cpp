@@ -1,0 +1,123 @@
+#include "KeysFixture.h"
+
+#include "TestMedia.h"
+
+#include <QKeyEvent>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kj::test {
+
+std::unique_ptr<QApplication> KeysTest::app_;
+fs::path KeysTest::root_;
+
+void KeysTest::SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("kj-keys-" + std::to_string(::getpid()));
+    fs::create_directories(root_);
+    const fs::path screen = root_ / "screen.json";
+    std::ofstream(screen) << R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,)"
+                             R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+    static int argc = 1;
+    static char name[] = "keys_form_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+}
+
+void KeysTest::TearDownTestSuite() {
+    app_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void KeysTest::SetUp() {
+    folder_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder_);
+}
+
+void KeysTest::TearDown() {
+    form_.reset();
+    player_.reset();
+}
+
+const std::string& KeysTest::LongSong() {
+    static const std::string path = [] {
+        const std::string dir = TestMedia().folder;
+        const std::string out = dir + "/long-keys.mp3";
+        if (!fs::exists(out)) {
+            const std::string tmp = out + "." + std::to_string(::getpid()) + ".mp3";
+            const std::string cmd =
+                "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=300:duration=30 "
+                "-ac 2 -ar 44100 -f wav - | lame --quiet -b 128 --cbr --tt Long --ta Ann - '" +
+                tmp + "' && mv '" + tmp + "' '" + out + "'";
+            if (std::system(cmd.c_str()) != 0)
+                throw std::runtime_error("cannot make " + out);
+        }
+        return out;
+    }();
+    return path;
+}
+
+void KeysTest::SampleKeys() {
+    Form1& f = *form_;
+    f.Jescape = "27", f.Callbutton = "67", f.VisToggle = "86", f.ShuffleToggle = "83";
+    f.RepeatToggle = "82", f.JPause = "80", f.Prevsong = "90", f.Nextsong = "88";
+    f.Volup = "107", f.Voldown = "109", f.Jenter = "13", f.UiUp = "38", f.UiDown = "40";
+    f.UiPrevpage = "33", f.UiNextpage = "34", f.UiRight = "39", f.UiLeft = "37";
+}
+
+void KeysTest::MakeForm(int entries) {
+    form_ = std::make_unique<Form1>(Form1Options{folder_, folder_, false});
+    SampleKeys();
+    for (int i = 0; i < entries; ++i)
+        form_->PlayList1.addItem("/music/song" + std::to_string(i + 1) + ".mp3");
+    if (entries > 0)
+        form_->PlayList1.setCurrentIndex(0);
+    form_->show();
+    QApplication::processEvents();
+}
+
+void KeysTest::StartPlayer(const std::vector<std::string>& songs) {
+    player_ = std::make_unique<PlayerProcess>();
+    player_->start();
+    ASSERT_NE(player_->hwnd(), 0u) << player_->log();
+    for (const std::string& song : songs)
+        ASSERT_EQ(player_->add(song), 1);
+    MakeForm();
+    for (const std::string& song : songs)
+        form_->PlayList1.addItem(song);
+    if (!songs.empty())
+        form_->PlayList1.setCurrentIndex(0);
+    form_->WinAMPhWnd = std::int32_t(player_->hwnd());
+}
+
+void KeysTest::Press(int qtKey, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent down(QEvent::KeyPress, qtKey, modifiers);
+    QCoreApplication::sendEvent(form_.get(), &down);
+    QKeyEvent up(QEvent::KeyRelease, qtKey, modifiers);
+    QCoreApplication::sendEvent(form_.get(), &up);
+}
+
+void KeysTest::Type(const std::string& digits) {
+    for (const char c : digits)
+        Press(Qt::Key_0 + (c - '0'));
+}
+
+bool KeysTest::Spin(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace kj::test

@@ -1,0 +1,60 @@
+#pragma once
+// An offscreen jukebox window with the sample key map, and, where a test asks for one, a real
+// player with a playlist that the window's PlayList1 mirrors.
+#include "Form1.h"
+#include "PlayerProcess.h"
+
+#include <QApplication>
+#include <Qt>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kj::test {
+
+// The sample keys: letters for the player commands, the arrows and page keys for the selection.
+namespace key {
+inline constexpr int Escape = Qt::Key_Escape, Call = Qt::Key_C, Vis = Qt::Key_V,
+                     Shuffle = Qt::Key_S, Repeat = Qt::Key_R, Pause = Qt::Key_P, Prev = Qt::Key_Z,
+                     Next = Qt::Key_X, Enter = Qt::Key_Return, Up = Qt::Key_Up, Down = Qt::Key_Down,
+                     PrevPage = Qt::Key_PageUp, NextPage = Qt::Key_PageDown, Right = Qt::Key_Right,
+                     Left = Qt::Key_Left;
+} // namespace key
+
+class KeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sets the key map as section "controls" gives it, in text.
+    void SampleKeys();
+    // A window with `entries` songs in PlayList1 (file names only; no player).
+    void MakeForm(int entries = 0);
+    // Starts the real player with `songs` in its playlist and the window pointed at it.
+    void StartPlayer(const std::vector<std::string>& songs);
+
+    // Key down and key up, as the platform delivers them.
+    void Press(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void Type(const std::string& digits);
+    // Runs the window's events until `done` holds or `timeoutMs` passes.
+    bool Spin(const std::function<bool()>& done, int timeoutMs);
+
+    std::string Title() const { return player_ ? player_->title() : std::string(); }
+    std::int64_t PlayerEntry() const { return player_->user(0, 125); }
+
+    // A 30 s MP3 (Ann - Long), made once per run.
+    static const std::string& LongSong();
+
+    static std::unique_ptr<QApplication> app_;
+    static std::filesystem::path root_;
+    std::filesystem::path folder_;
+    std::unique_ptr<PlayerProcess> player_;
+    std::unique_ptr<Form1> form_;
+};
+
+} // namespace kj::test

@@ -1,0 +1,333 @@
+// The keyboard commands on the window: real key events, and the real player where the command
+// talks to it.
+#include "KeysFixture.h"
+#include "Layout.h"
+
+#include <QKeyEvent>
+
+namespace kj::test {
+namespace {
+
+// Counts the page rebuilds: every assignment of PlayList1's current entry.
+struct PageBuilds {
+    explicit PageBuilds(List& list)
+        : connection(QObject::connect(&list, &List::currentChanged, [this] { ++n; })) {}
+    ~PageBuilds() { QObject::disconnect(connection); }
+    int count() const { return n; }
+    int n = 0;
+    QMetaObject::Connection connection;
+};
+
+struct PageCase {
+    const char* name;
+    int startEntry, startCard;
+    bool frameShown;
+    int pressed;
+    int entry, card;
+    bool frameAfter;
+};
+
+TEST_F(KeysTest, SelectionAndPageKeysMoveTheFrameAndThePage) {
+    const PageCase cases[] = {
+        {"up on card 0 at 3: to the top", 3, 0, false, key::Up, 0, 0, true},
+        {"up on card 0 at 8: the entry above", 8, 0, false, key::Up, 3, 4, true},
+        {"down on 9 near the end", 34, 9, false, key::Down, 39, 9, true},
+        {"down on 9: the entry below", 10, 9, false, key::Down, 15, 5, true},
+        {"right on 2", 10, 2, false, key::Right, 10, 7, true},
+        {"right on 7: a column on", 10, 7, false, key::Right, 15, 7, true},
+        {"left on 2: a column back", 10, 2, false, key::Left, 5, 2, true},
+        {"page back keeps a hidden frame hidden", 10, 3, false, key::PrevPage, 5, 3, false},
+        {"page on keeps a shown frame shown", 36, 3, true, key::NextPage, 39, 3, true},
+        {"an unbound key leaves everything", 10, 3, false, Qt::Key_Q, 10, 3, false},
+    };
+    MakeForm(40);
+    Form1& f = *form_;
+    for (const PageCase& c : cases) {
+        f.PlayList1.setCurrentIndex(c.startEntry);
+        f.CurrentCard = std::int16_t(c.startCard);
+        f.MoveCursor(0); // away from the card: the dispatch must put it back
+        f.shpCursor.setVisible(c.frameShown);
+        PageBuilds pageBuilt(f.PlayList1);
+        Press(c.pressed);
+        EXPECT_EQ(f.PlayList1.currentIndex(), c.entry) << c.name;
+        EXPECT_EQ(f.CurrentCard, c.card) << c.name;
+        EXPECT_EQ(f.shpCursor.isVisibleTo(&f), c.frameAfter) << c.name;
+        EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[c.card].rect()))
+            << c.name;
+        const bool pageKey =
+            c.pressed != key::Right && c.pressed != key::Left && c.pressed != Qt::Key_Q;
+        if (pageKey || c.entry != c.startEntry) {
+            EXPECT_EQ(pageBuilt.count(), 1) << c.name << ": the page is rebuilt once";
+        }
+    }
+    // Up at the very top assigns the page start again, so the page is rebuilt.
+    f.PlayList1.setCurrentIndex(0);
+    f.CurrentCard = 0;
+    PageBuilds pageBuilt(f.PlayList1);
+    Press(key::Up);
+    EXPECT_EQ(pageBuilt.count(), 1);
+}
+
+TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
+    MakeForm(20);
+    Form1& f = *form_;
+    Type("7"); // outside number entry: collected, then dropped by the call key
+    EXPECT_EQ(f.JumpString.text(), "7");
+    Press(key::Call);
+    EXPECT_TRUE(f.IsSearching);
+    EXPECT_EQ(f.JumpString.text(), "");
+    Type("1");
+    Press(Qt::Key_2, Qt::KeypadModifier);
+    EXPECT_EQ(f.JumpString.text(), "12");
+
+    Press(key::Escape); // only cancels the entry
+    EXPECT_FALSE(f.IsSearching);
+    EXPECT_EQ(f.JumpString.text(), "12");
+    EXPECT_TRUE(f.isVisible());
+
+    f.Visnum = 3;
+    Press(key::Vis);
+    EXPECT_EQ(f.Visnum, 4);
+    f.Visnum = 9;
+    Press(key::Vis);
+    EXPECT_EQ(f.Visnum, 0);
+
+    Press(key::Escape); // outside number entry: quits
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(KeysTest, VolumeKeysStepTheSliderAndStopAtTheEnds) {
+    MakeForm();
+    Form1& f = *form_;
+    const auto slider = [&] { return f.shpvolume.rect(); };
+    const double chunk = *f.VolumeChunk.number(), baseline = *f.VolBaseline.number();
+
+    f.Volumelevel = 254.0;
+    f.PlaceVolumeSlider();
+    const Rect at254 = slider();
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(*f.Volumelevel.number(), 254);
+    EXPECT_EQ(slider(), at254);
+
+    f.Volumelevel = 1.0;
+    f.PlaceVolumeSlider();
+    const Rect at1 = slider();
+    Press(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(*f.Volumelevel.number(), 1);
+    EXPECT_EQ(slider(), at1);
+
+    f.Volumelevel = std::string("127.5"); // as restored from the settings
+    Press(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(*f.Volumelevel.number(), 124.95);
+    EXPECT_NEAR(slider().height, 124.95 * chunk, 1e-9);
+    EXPECT_NEAR(slider().bottom(), baseline, 1e-9);
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_DOUBLE_EQ(*f.Volumelevel.number(), 130.05);
+    EXPECT_NEAR(slider().height, 130.05 * chunk, 1e-9);
+}
+
+TEST_F(KeysTest, ShuffleKeyFillsOnlyAnEmptyPoolAndRepeatShowsBriefly) {
+    MakeForm(3);
+    Form1& f = *form_;
+    Press(key::Shuffle);
+    EXPECT_TRUE(f.Shuffle);
+    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
+    ASSERT_EQ(f.RandomList.count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.RandomList.item(i), std::to_string(i));
+    EXPECT_FALSE(f.timKillStatus.enabled()); // the caption stays
+
+    Press(key::Shuffle);
+    EXPECT_FALSE(f.Shuffle);
+    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle off");
+    EXPECT_EQ(f.RandomList.count(), 4);
+
+    f.RandomList.clear();
+    f.RandomList.addItem("5");
+    Press(key::Shuffle);
+    ASSERT_EQ(f.RandomList.count(), 1);
+    EXPECT_EQ(f.RandomList.item(0), "5");
+
+    Press(key::Repeat);
+    EXPECT_EQ(f.lblstatus2.caption(), "Repeat Toggle");
+    EXPECT_TRUE(f.timKillStatus.enabled());
+    EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 2000));
+}
+
+TEST_F(KeysTest, AnyKeyReleaseStartsTheFrameTimer) {
+    MakeForm(20);
+    Form1& f = *form_;
+    for (const int k : {int(Qt::Key_Q), key::Down, int(Qt::Key_F5)}) {
+        f.timKillcursor.setEnabled(false);
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f, &down);
+        EXPECT_FALSE(f.timKillcursor.enabled());
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&f, &up);
+        EXPECT_TRUE(f.timKillcursor.enabled()) << k;
+    }
+}
+
+TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
+    MakeForm(20);
+    Form1& f = *form_;
+    const std::string settingsPath = f.SettingsPath().string(); // what an absent key reads
+    for (const std::string& setting :
+         {std::string("0"), std::string("-1"), std::string("70000"), std::string("86.5"),
+          std::string("abc"), std::string(""), std::string(" 86x"), settingsPath}) {
+        f.VisToggle = setting;
+        f.Visnum = 2;
+        Press(key::Vis);
+        Press(Qt::Key_unknown); // a key without a code
+        Press(Qt::Key_F35);
+        EXPECT_EQ(f.Visnum, 2) << "'" << setting << "'";
+    }
+    f.VisToggle = " 86 "; // a whole number with blanks is a number
+    Press(key::Vis);
+    EXPECT_EQ(f.Visnum, 3);
+
+    // A command on a digit key: the digit wins, except for escape and call.
+    f.VisToggle = "49";
+    f.JumpString = std::string();
+    Press(Qt::Key_1);
+    EXPECT_EQ(f.Visnum, 3);
+    EXPECT_EQ(f.JumpString.text(), "1");
+    f.Callbutton = "50";
+    Press(Qt::Key_2);
+    EXPECT_TRUE(f.IsSearching);
+    EXPECT_EQ(f.JumpString.text(), "");
+    f.Jescape = "51";
+    Press(Qt::Key_3);
+    EXPECT_FALSE(f.IsSearching);
+    EXPECT_TRUE(f.isVisible());
+}
+
+// ---- With the real player --------------------------------------------------------------
+
+TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
+    StartPlayer({LongSong(), LongSong()});
+    Form1& f = *form_;
+    f.Jenter = "80"; // the pause key
+    player_->command(40045);
+    ASSERT_EQ(player_->user(0, 104), 1);
+    f.shpCursor.hide();
+    Press(key::Pause);
+    EXPECT_EQ(player_->user(0, 104), 3);
+    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+    Press(key::Pause);
+    EXPECT_EQ(player_->user(0, 104), 1);
+}
+
+TEST_F(KeysTest, NextAndPreviousKeysStepThePlayer) {
+    StartPlayer({LongSong(), LongSong(), LongSong()});
+    Form1& f = *form_;
+    player_->command(40045);
+    ASSERT_EQ(PlayerEntry(), 0);
+    f.shpCursor.hide();
+    Press(key::Next);
+    EXPECT_EQ(PlayerEntry(), 1);
+    EXPECT_EQ(Title().rfind("2. ", 0), 0u) << Title();
+    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+    Press(key::Next);
+    Press(key::Prev);
+    EXPECT_EQ(PlayerEntry(), 1);
+    EXPECT_EQ(player_->user(0, 104), 1);
+}
+
+TEST_F(KeysTest, TypedNumberJumps) {
+    struct Case {
+        int entries;
+        std::string typed;
+        int playing; // the player's entry afterwards
+    };
+    const Case cases[] = {
+        {20, "12", 11},                 // set position 12, then previous: the card numbered 12
+        {12, "12", 11},                 // not below the count: the last entry
+        {12, "15", 11},                 // beyond the list: the last entry
+        {20, std::string(30, '9'), 19}, // 30 digits: the last entry
+        {20, "3", 2},
+    };
+    for (const Case& c : cases) {
+        StartPlayer(std::vector<std::string>(std::size_t(c.entries), LongSong()));
+        Press(key::Call);
+        Type(c.typed);
+        Press(key::Call);
+        EXPECT_FALSE(form_->IsSearching);
+        EXPECT_EQ(PlayerEntry(), c.playing) << c.entries << " entries, typed " << c.typed;
+        EXPECT_EQ(player_->user(0, 104), 1) << c.typed;
+        EXPECT_EQ(Title().rfind(std::to_string(c.playing + 1) + ". ", 0), 0u) << Title();
+        EXPECT_EQ(form_->JumpString.text(), c.typed); // kept after the jump
+        form_.reset();
+        player_.reset();
+    }
+}
+
+TEST_F(KeysTest, ShuffleNextPlaysFromThePoolAndPutsThePageOnIt) {
+    StartPlayer({LongSong(), LongSong(), LongSong()});
+    Form1& f = *form_;
+    player_->command(40045);
+    Press(key::Shuffle);
+    ASSERT_EQ(f.RandomList.count(), 4);
+    f.lblSong[0].setCaption("Card zero");
+    f.CurrentCard = 6;
+    f.timKillcursor.setEnabled(false);
+
+    // Three numbers before 3: the last number is drawn only when it is alone.
+    std::vector<int> drawn;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> before;
+        for (int k = 0; k < f.RandomList.count(); ++k)
+            before.push_back(f.RandomList.item(k));
+        Press(i % 2 ? key::Prev : key::Next);
+        ASSERT_EQ(f.RandomList.count(), int(before.size()) - 1);
+        for (const std::string& v : before) {
+            bool left = false;
+            for (int k = 0; k < f.RandomList.count(); ++k)
+                left = left || f.RandomList.item(k) == v;
+            if (!left)
+                drawn.push_back(std::stoi(v));
+        }
+        const int v = drawn.back();
+        EXPECT_NE(v, 3);
+        if (v > 0) { // 0 asks for the entry before the first: the player's affair
+            EXPECT_EQ(PlayerEntry(), v - 1);
+            EXPECT_EQ(f.PlayList1.currentIndex(), v - 1);
+        }
+        EXPECT_EQ(f.CurrentCard, 0);
+        EXPECT_EQ(f.SongNP.caption(), "Card zero");
+        EXPECT_TRUE(f.timKillcursor.enabled());
+    }
+    EXPECT_EQ(f.RandomList.count(), 1);
+    EXPECT_EQ(f.RandomList.item(0), "3");
+    Press(key::Next); // the last number (past the list: the player's affair), then none is left
+    EXPECT_EQ(f.RandomList.count(), 0);
+    EXPECT_EQ(f.PlayList1.currentIndex(), 2); // the page start kept inside the playlist
+    Press(key::Next);                         // refilled: 0..3, one drawn
+    EXPECT_EQ(f.RandomList.count(), 3);
+}
+
+TEST_F(KeysTest, EmptyPlaylistTakesEveryKey) {
+    StartPlayer({});
+    Form1& f = *form_;
+    const int all[] = {key::Call,     key::Vis,     key::Repeat, key::Pause, key::Prev,
+                       key::Next,     key::Enter,   key::Up,     key::Down,  key::PrevPage,
+                       key::NextPage, key::Right,   key::Left,   Qt::Key_0,  Qt::Key_9,
+                       key::Call,     key::Shuffle, key::Next,   key::Prev,  key::Shuffle};
+    for (int round = 0; round < 3; ++round)
+        for (const int k : all) {
+            Press(k);
+            ASSERT_GE(f.CurrentCard, 0);
+            ASSERT_LE(f.CurrentCard, 9);
+        }
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    Press(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(f.PlayList1.currentIndex(), -1);
+    EXPECT_TRUE(win::IsWindow(player_->hwnd()));
+    EXPECT_TRUE(f.isVisible());
+    Press(key::Escape);
+    EXPECT_FALSE(f.isVisible());
+}
+
+} // namespace
+} // namespace kj::test

@@ -1,0 +1,123 @@
+// The now-playing poll against the real player.
+#include "KeysFixture.h"
+#include "TestMedia.h"
+
+#include <QRegularExpression>
+#include <csignal>
+
+namespace kj::test {
+namespace {
+
+TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
+    StartPlayer({LongSong(), LongSong(), TestMedia().tone, LongSong()});
+    Form1& f = *form_;
+    player_->user(3, 121); // set position 3, then previous: entry 2 plays
+    player_->command(40044);
+    ASSERT_EQ(PlayerEntry(), 2);
+    f.lblSong[0].setCaption("Tone");
+    f.lblArtist[0].setCaption("Ann");
+    f.CurrentCard = 7;
+    ASSERT_EQ(f.OldTitle.text(), "");
+
+    f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return !f.OldTitle.text().empty(); }, 2000));
+    EXPECT_EQ(f.OldTitle.text(), Title());
+    EXPECT_EQ(f.PlayList1.currentIndex(), 2);
+    EXPECT_EQ(f.CurrentCard, 0);
+    EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[0].rect()));
+    EXPECT_EQ(f.SongNP.caption(), "Tone");
+    EXPECT_EQ(f.ArtistNP.caption(), "Ann");
+    EXPECT_TRUE(f.timKillcursor.enabled());
+    EXPECT_EQ(f.lblBitRate.caption(), "44kHz 128kBits/Sec Stereo");
+    ASSERT_TRUE(Spin([&] { return f.lblStatus.caption() == "00:01"; }, 3000))
+        << f.lblStatus.caption().toStdString();
+
+    // The same title again is no change: the page the user moved to stays.
+    f.PlayList1.setCurrentIndex(0);
+    f.CurrentCard = 4;
+    Spin([] { return false; }, 100);
+    EXPECT_EQ(f.PlayList1.currentIndex(), 0);
+    EXPECT_EQ(f.CurrentCard, 4);
+
+    // A song started behind the window's back is followed.
+    player_->user(1, 121);
+    player_->command(40044); // entry 0
+    ASSERT_TRUE(Spin([&] { return f.PlayList1.currentIndex() == 0 && f.CurrentCard == 0; }, 2000));
+}
+
+TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
+    StartPlayer({LongSong()});
+    Form1& f = *form_;
+    f.Update.setEnabled(true);
+    Spin([] { return false; }, 150);
+    EXPECT_EQ(f.lblBitRate.caption(), ":"); // channels 0: the text stays
+    EXPECT_EQ(f.lblStatus.caption(), "00:00");
+    EXPECT_EQ(f.lblstatus2.caption(), "Stopped");
+
+    player_->command(40045);
+    ASSERT_TRUE(Spin([&] { return f.lblBitRate.caption() == "44kHz 128kBits/Sec Stereo"; }, 2000));
+    EXPECT_EQ(f.lblstatus2.caption(), ""); // the note goes when playing starts
+}
+
+TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
+    StartPlayer({LongSong()});
+    Form1& f = *form_;
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    Spin([] { return false; }, 100);
+    EXPECT_EQ(f.lblstatus2.caption(), "");
+    Press(key::Pause);
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Paused"; }, 1000));
+    const QString elapsed = f.lblStatus.caption();
+    Spin([] { return false; }, 1200);
+    EXPECT_EQ(f.lblStatus.caption(), elapsed); // time stands still while paused
+    Press(key::Pause);
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 1000));
+
+    // Another message in the line is not overwritten while the state stays.
+    Press(key::Shuffle);
+    Spin([] { return false; }, 100);
+    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
+}
+
+TEST_F(KeysTest, ShufflePlaysARandomSongAtTheEndOfASong) {
+    const std::string& shortSong = TestMedia().ogg; // 1 s
+    StartPlayer({shortSong, shortSong, shortSong, shortSong});
+    Form1& f = *form_;
+    Press(key::Shuffle);
+    ASSERT_EQ(f.RandomList.count(), 5);
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 4000))
+        << "no random song at the end of the song";
+    EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+}
+
+TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
+    const std::string& shortSong = TestMedia().ogg;
+    StartPlayer({shortSong, LongSong()});
+    Form1& f = *form_;
+    f.RandomList.addItem("1");
+    f.RandomList.addItem("2");
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    // The player moves on by itself, and the page follows it.
+    ASSERT_TRUE(Spin([&] { return f.PlayList1.currentIndex() == 1; }, 4000));
+    EXPECT_EQ(f.RandomList.count(), 2);
+}
+
+TEST_F(KeysTest, PlayerGoneClosesTheWindow) {
+    StartPlayer({LongSong()});
+    Form1& f = *form_;
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    Spin([] { return false; }, 100);
+    ASSERT_TRUE(f.isVisible());
+    ::kill(player_->pid(), SIGKILL);
+    ASSERT_NE(PlayerProcess::waitExit(player_->pid(), 3000), -1);
+    ASSERT_TRUE(Spin([&] { return !f.isVisible(); }, 3000));
+    EXPECT_FALSE(f.Update.enabled());
+}
+
+} // namespace
+} // namespace kj::test
