@@ -2,20 +2,21 @@
 #include "Form1.h"
 #include "jukebox/winamp/status/StatusText.h"
 #include "messages/WindowMessages.h"
+#include "messages/WireFormat.h"
+
+#include <algorithm>
 
 namespace kj {
 namespace {
 
 constexpr std::int64_t kPlayState = 104, kPosition = 105, kCurrentEntry = 125, kStreamInfo = 126;
 
-// The player's window title; empty when the window is gone.
-std::string WindowTitle(win::HWND hwnd) {
-    if (!win::IsWindow(hwnd))
-        return {};
-    const int length = win::GetWindowTextLengthA(hwnd);
-    std::string text(std::size_t(length) + 1, '\0');
-    text.resize(std::size_t(win::GetWindowTextA(hwnd, text.data(), length + 1)));
-    return text;
+// The player's window title, read in one exchange: the poll has just seen the window answer, and
+// no title is longer than one message can carry. Empty when the window is gone.
+std::string PollTitle(win::HWND hwnd) {
+    static std::string buffer(wire::kMaxPayload + 1, '\0');
+    const int length = win::GetWindowTextA(hwnd, buffer.data(), int(buffer.size()));
+    return buffer.substr(0, std::size_t(std::max(length, 0)));
 }
 
 void SetCaption(Label& label, const std::string& text) {
@@ -52,7 +53,7 @@ void Form1::on_Update_timeout() {
         lblstatus2.setCaption(QString::fromStdString(*note));
     playState_ = state;
 
-    const std::string title = WindowTitle(hwnd);
+    const std::string title = PollTitle(hwnd);
     if (title != OldTitle.text())
         FollowSongChange(title);
 
@@ -61,10 +62,10 @@ void Form1::on_Update_timeout() {
         SetCaption(lblBitRate, *format);
 
     const double t = double(SendUser(0, kPosition)) / 1000;
-    const std::int64_t length = SendUser(1, kPosition);
     SetCaption(lblStatus, status::ElapsedText(t));
 
-    if (status::EndOfSong(t, length, Shuffle != kFalse))
+    // The song's length matters only for the random next song, so it is asked for only then.
+    if (Shuffle && t > 0 && status::EndOfSong(t, SendUser(1, kPosition), true))
         GetRandomSong();
 }
 

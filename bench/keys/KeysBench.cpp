@@ -1,0 +1,178 @@
+// 1. A key press to the repainted page: the time from the key event to the end of the paint it
+//    causes, beside one frame of a 60 Hz screen (16.7 ms).
+// 2. The poll's processor time while the real player plays: this process and the player, with
+//    the poll running and, as the reference, with it off.
+#include "BenchPlayer.h"
+#include "Form1.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using kj::bench::Now;
+
+namespace {
+
+double OwnCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts paint events of the window and its elements.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void Press(kj::Form1& form, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &up);
+}
+
+void SetKeys(kj::Form1& f) {
+    f.UiUp = "38", f.UiDown = "40", f.UiPrevpage = "33", f.UiNextpage = "34";
+    f.UiRight = "39", f.UiLeft = "37", f.JPause = "80";
+}
+
+void Percentiles(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) { return ms[std::size_t(q * double(ms.size() - 1))]; };
+    std::printf("%-34s median %6.2f ms   p95 %6.2f ms   max %6.2f ms   (one 60 Hz frame: 16.7 "
+                "ms; %zu presses)\n",
+                what, at(0.5), at(0.95), ms.back(), ms.size());
+}
+
+void KeyToPaint(const fs::path& folder, const std::vector<std::string>& songs) {
+    kj::Form1 form(kj::Form1Options{folder, folder, false});
+    SetKeys(form);
+    for (const auto& s : songs)
+        form.PlayList1.addItem(s);
+    form.PlayList1.setCurrentIndex(0);
+    form.show();
+    QApplication::processEvents();
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+
+    const auto measure = [&](const char* what, const std::vector<int>& keys) {
+        std::vector<double> ms;
+        int unpainted = 0;
+        for (int round = 0; round < 200; ++round) {
+            const int key = keys[std::size_t(round) % keys.size()];
+            QApplication::processEvents();
+            counter.paints = 0;
+            const double t0 = Now();
+            Press(form, key);
+            // The repaint is posted: run the events until it has been drawn.
+            while (counter.paints == 0 && Now() - t0 < 1.0)
+                QApplication::processEvents();
+            QApplication::processEvents(); // the rest of the same update pass
+            if (counter.paints == 0)
+                ++unpainted;
+            else
+                ms.push_back((Now() - t0) * 1000);
+        }
+        if (ms.empty())
+            std::printf("%-34s nothing was repainted\n", what);
+        else
+            Percentiles(what, ms);
+        if (unpainted > 0 && !ms.empty())
+            std::printf("%-34s %d presses repainted nothing\n", "", unpainted);
+    };
+    measure("page forward / back (page keys)",
+            {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp});
+    form.CurrentCard = 4;
+    measure("frame right / left (right, left)", {Qt::Key_Right, Qt::Key_Left});
+    qApp->removeEventFilter(&counter);
+}
+
+void PollCost(const fs::path& folder, const std::string& song, double seconds) {
+    kj::bench::BenchPlayer player;
+    kj::Form1 form(kj::Form1Options{folder, folder, false});
+    form.WinAMPhWnd = std::int32_t(player.hwnd());
+    form.PlayList1.addItem(song);
+    form.show();
+
+    kj::win::COPYDATASTRUCT cds;
+    cds.dwData = 100;
+    cds.cbData = std::uint32_t(song.size() + 1);
+    cds.lpData = song.c_str();
+    kj::win::SendMessageA(player.hwnd(), kj::win::WM_COPYDATA, 1, kj::win::LPARAM(&cds));
+    kj::win::SendMessageA(player.hwnd(), kj::win::WM_COMMAND, 40045, 0);
+
+    const auto run = [&](bool poll) {
+        form.Update.setEnabled(poll);
+        int ticks = 0;
+        const auto counting = QObject::connect(&form.Update, &QTimer::timeout, [&] { ++ticks; });
+        const double own0 = OwnCpuSeconds(), player0 = player.cpuSeconds(), t0 = Now();
+        QEventLoop loop; // the window's ordinary event loop, idle between ticks
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = Now() - t0;
+        const double own = (OwnCpuSeconds() - own0) / wall * 100;
+        const double theirs = (player.cpuSeconds() - player0) / wall * 100;
+        form.Update.setEnabled(false);
+        QObject::disconnect(counting);
+        std::printf("%-34s jukebox %5.2f %% of a core   player %5.2f %%   %.0f ticks/s   "
+                    "(goal: poll <= 1 %%)\n",
+                    poll ? "poll on, player playing" : "reference: poll off, playing", own, theirs,
+                    ticks / wall);
+        return own;
+    };
+    const double off = run(false);
+    const double on = run(true);
+    std::printf("%-34s %5.2f %% of a core for the poll itself (on - off)\n", "poll cost", on - off);
+    std::printf("%-34s \"%s\"  \"%s\"\n", "shown", form.lblBitRate.caption().toUtf8().constData(),
+                form.lblStatus.caption().toUtf8().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const fs::path folder =
+        fs::temp_directory_path() / ("kj-keys-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string song = (folder / "long.mp3").string();
+    if (!kj::bench::Shell("ffmpeg -nostdin -y -loglevel error -f lavfi -i "
+                          "sine=frequency=300:duration=60 -ac 2 -ar 44100 -b:a 128k '" +
+                          song + "'")) {
+        std::fprintf(stderr, "ffmpeg failed\n");
+        return 1;
+    }
+    std::vector<std::string> songs;
+    for (int i = 0; i < 1000; ++i)
+        songs.push_back("/music/Artist " + std::to_string(i) + "/Song " + std::to_string(i) +
+                        ".mp3");
+    const std::string only = argc > 1 ? argv[1] : ""; // "keys" or "poll": that part alone
+    if (only != "poll") {
+        std::printf("== key press to repainted page (%s)\n",
+                    QGuiApplication::platformName().toUtf8().constData());
+        KeyToPaint(folder, songs);
+    }
+    if (only != "keys") {
+        std::printf("== now-playing poll, %d s each\n", 10);
+        PollCost(folder, song, 10);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
