@@ -31,8 +31,9 @@ protected:
         static int argc = 1;
         static char name[] = "browser_form1_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        app_ = std::make_unique<QApplication>(argc, argv);
     }
+    static void TearDownTestSuite() { app_.reset(); }
 
     void SetUp() override {
         form = std::make_unique<Form1>(Form1Options{tree.root(), tree.root(), false});
@@ -62,6 +63,7 @@ protected:
                form->lblTagNum[i].caption().isEmpty();
     }
 
+    static inline std::unique_ptr<QApplication> app_;
     test::TempTree tree;
     std::unique_ptr<Form1> form;
 };
