@@ -1,4 +1,4 @@
-// Reads the player's window title, which names the song it plays.
+// The player's window title: the one text that tells which song is playing.
 #pragma once
 
 #include <messages/WindowMessages.h>
@@ -6,7 +6,7 @@
 
 namespace kj::winamp {
 
-// The title of the player's window; the empty text when the window is gone.
+// The title of the window `hwnd`; the empty text when the window is gone.
 std::string GetWinampTitle(win::HWND hwnd);
 
 } // namespace kj::winamp
