@@ -1,9 +1,9 @@
 // The song browser: the page of ten cards, a click or enter that plays a card, the covers of the
 // album playing, and the frame that marks the selected card.
 #include "Form1.h"
-#include "jukebox/browser/Covers.h"
-#include "jukebox/browser/PlayRequest.h"
-#include "jukebox/browser/SongCard.h"
+#include "jukebox/browser/cards/Covers.h"
+#include "jukebox/browser/cards/PlayRequest.h"
+#include "jukebox/browser/cards/SongCard.h"
 #include "jukebox/winamp/WinAMPFE.h"
 
 #include <messages/WindowMessages.h>

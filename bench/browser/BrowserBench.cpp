@@ -2,7 +2,7 @@
 // files: the cards' text alone, and the whole rebuild in the window with each card drawn.
 //   kj_browser_bench [ROUNDS]        (run offscreen: QT_QPA_PLATFORM=offscreen)
 #include "Form1.h"
-#include "jukebox/browser/SongCard.h"
+#include "jukebox/browser/cards/SongCard.h"
 
 #include <QApplication>
 #include <algorithm>

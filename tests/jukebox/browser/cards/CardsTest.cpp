@@ -1,8 +1,8 @@
 // What a card shows, which messages play it, and where its covers are found, on real files.
-#include "jukebox/browser/Covers.h"
-#include "jukebox/browser/FileNames.h"
-#include "jukebox/browser/PlayRequest.h"
-#include "jukebox/browser/SongCard.h"
+#include "jukebox/browser/cards/Covers.h"
+#include "jukebox/browser/cards/FileNames.h"
+#include "jukebox/browser/cards/PlayRequest.h"
+#include "jukebox/browser/cards/SongCard.h"
 #include "jukebox/id3/TagFiles.h"
 #include "support/TempTree.h"
 

@@ -1,4 +1,4 @@
-#include "jukebox/browser/PlayRequest.h"
+#include "jukebox/browser/cards/PlayRequest.h"
 
 namespace kj::browser {
 

@@ -1,6 +1,6 @@
-#include "jukebox/browser/Covers.h"
+#include "jukebox/browser/cards/Covers.h"
 
-#include "jukebox/browser/FileNames.h"
+#include "jukebox/browser/cards/FileNames.h"
 #include "jukebox/id3/Windows1252.h"
 #include "jukebox/id3/clsID3.h"
 

@@ -1,4 +1,4 @@
-#include "jukebox/browser/FileNames.h"
+#include "jukebox/browser/cards/FileNames.h"
 
 #include "jukebox/id3/Windows1252.h"
 
