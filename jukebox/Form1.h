@@ -99,7 +99,8 @@ public:
     void ShowCoversOf(const std::string& songPath);
     // A card is empty when it shows neither title nor artist; it cannot be played.
     bool CardIsEmpty(int Index) const;
-    // Asks the player to play the entry on the selected card (PageStart() + CurrentCard).
+    // Asks the player to play the entry on the selected card (PageStart() + CurrentCard); the
+    // caller has made sure the card is not empty.
     void PlaySelectedCard();
     // The enter command: shows the frame and, unless the selected card is empty, plays it and
     // shows it in the now-playing block with its covers.
