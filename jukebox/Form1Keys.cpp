@@ -96,7 +96,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         StepVolume(key.command);
         return;
     case Command::Enter:
-        shpCursor.show();
+        EnterCard();
         return;
     case Command::Up:
     case Command::Down:
@@ -114,7 +114,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
 
 void Form1::MoveSelectionBy(Command command) {
     const browser::Selection to =
-        browser::MoveSelection(command, {PlayList1.currentIndex(), CurrentCard}, PlayList1.count());
+        browser::MoveSelection(command, {PageStart(), CurrentCard}, PlayList1.count());
     CurrentCard = to.card;
     // Assigning the page start rebuilds the page, even when it stays where it was; on an empty
     // playlist there is no entry to start at and the blank page stays.

@@ -83,6 +83,8 @@ void Form1::FollowSongChange(const std::string& title) {
     SongNP.setCaption(lblSong[0].caption());
     ArtistNP.setCaption(lblArtist[0].caption());
     timKillcursor.setEnabled(true);
+    if (PageStart() >= 0)
+        ShowCoversOf(PlayList1.item(int(PageStart())));
 }
 
 } // namespace kj

@@ -2,6 +2,7 @@
 // talks to it.
 #include "KeysFixture.h"
 #include "Layout.h"
+#include "TestMedia.h"
 
 #include <QKeyEvent>
 
@@ -219,6 +220,36 @@ TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
     EXPECT_EQ(player_->user(0, 104), 1);
 }
 
+TEST_F(KeysTest, EnterPlaysTheSelectedCardAndThePollLeavesThePage) {
+    StartPlayer({LongSong(), TestMedia().tone, LongSong()});
+    Form1& f = *form_;
+    ASSERT_EQ(f.lblSong[1].caption(), "Tone"); // the page was built from the playlist
+    Press(key::Down);
+    ASSERT_EQ(f.CurrentCard, 1);
+    Press(key::Enter);
+    EXPECT_EQ(PlayerEntry(), 1);
+    EXPECT_EQ(player_->user(0, 104), 1);
+    EXPECT_EQ(f.SongNP.caption(), "Tone");
+    EXPECT_EQ(f.ArtistNP.caption(), "Ann");
+    EXPECT_EQ(f.OldTitle.text(), Title());
+
+    // The poll sees the title it was told of: the page and the frame stay where the user is.
+    f.Update.setEnabled(true);
+    Spin([] { return false; }, 150);
+    EXPECT_EQ(f.CurrentCard, 1);
+    EXPECT_EQ(f.PageStart(), 0);
+
+    // Enter on an empty card plays nothing.
+    player_->command(40046); // pause, so a new song would show
+    Press(key::Down);
+    Press(key::Down);
+    Press(key::Down);
+    ASSERT_EQ(f.CurrentCard, 4);
+    Press(key::Enter);
+    EXPECT_EQ(player_->user(0, 104), 3);
+    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+}
+
 TEST_F(KeysTest, NextAndPreviousKeysStepThePlayer) {
     StartPlayer({LongSong(), LongSong(), LongSong()});
     Form1& f = *form_;
@@ -269,7 +300,6 @@ TEST_F(KeysTest, ShuffleNextPlaysFromThePoolAndPutsThePageOnIt) {
     player_->command(40045);
     Press(key::Shuffle);
     ASSERT_EQ(f.RandomList.count(), 4);
-    f.lblSong[0].setCaption("Card zero");
     f.CurrentCard = 6;
     f.timKillcursor.setEnabled(false);
 
@@ -295,7 +325,8 @@ TEST_F(KeysTest, ShuffleNextPlaysFromThePoolAndPutsThePageOnIt) {
             EXPECT_EQ(f.PlayList1.currentIndex(), v - 1);
         }
         EXPECT_EQ(f.CurrentCard, 0);
-        EXPECT_EQ(f.SongNP.caption(), "Card zero");
+        EXPECT_EQ(f.SongNP.caption(), "Long"); // card 0 of the rebuilt page
+        EXPECT_EQ(f.ArtistNP.caption(), "Ann");
         EXPECT_TRUE(f.timKillcursor.enabled());
     }
     EXPECT_EQ(f.RandomList.count(), 1);
