@@ -19,10 +19,13 @@ std::string PollTitle(win::HWND hwnd) {
     return buffer.substr(0, std::size_t(std::max(length, 0)));
 }
 
-void SetCaption(Label& label, const std::string& text) {
+// True when the caption changed; an unchanged text is not laid out and drawn again.
+bool SetCaption(Label& label, const std::string& text) {
     const QString caption = QString::fromStdString(text);
-    if (label.caption() != caption) // an unchanged text is not laid out and drawn again
-        label.setCaption(caption);
+    if (label.caption() == caption)
+        return false;
+    label.setCaption(caption);
+    return true;
 }
 
 } // namespace
@@ -48,21 +51,28 @@ void Form1::on_Update_timeout() {
 
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
     const std::int64_t state = SendUser(0, kPlayState);
+    const bool stateChanged = state != playState_;
     if (const auto note =
             status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
         lblstatus2.setCaption(QString::fromStdString(*note));
     playState_ = state;
 
     const std::string title = PollTitle(hwnd);
-    if (title != OldTitle.text())
+    const bool songChanged = title != OldTitle.text();
+    if (songChanged)
         FollowSongChange(title);
 
-    if (const auto format = status::StreamFormatText(
-            SendUser(0, kStreamInfo), SendUser(1, kStreamInfo), SendUser(2, kStreamInfo)))
-        SetCaption(lblBitRate, *format);
-
     const double t = double(SendUser(0, kPosition)) / 1000;
-    SetCaption(lblStatus, status::ElapsedText(t));
+    const bool newSecond = SetCaption(lblStatus, status::ElapsedText(t));
+
+    // The stream format is asked for when the song or the state changes and once a second while
+    // playing (a variable bit rate moves with the music), not on every tick: three exchanges
+    // less per tick keep the poll within 1 % of a core.
+    if (songChanged || stateChanged || newSecond) {
+        if (const auto format = status::StreamFormatText(
+                SendUser(0, kStreamInfo), SendUser(1, kStreamInfo), SendUser(2, kStreamInfo)))
+            SetCaption(lblBitRate, *format);
+    }
 
     // The song's length matters only for the random next song, so it is asked for only then.
     if (Shuffle && t > 0 && status::EndOfSong(t, SendUser(1, kPosition), true))

@@ -154,15 +154,19 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     const std::string song = (folder / "long.mp3").string();
     if (!kj::bench::Shell("ffmpeg -nostdin -y -loglevel error -f lavfi -i "
-                          "sine=frequency=300:duration=60 -ac 2 -ar 44100 -b:a 128k '" +
+                          "sine=frequency=300:duration=60 -ac 2 -ar 44100 -b:a 128k -write_id3v1 1 "
+                          "-metadata title=Long -metadata artist=Ann -metadata album=Bench '" +
                           song + "'")) {
         std::fprintf(stderr, "ffmpeg failed\n");
         return 1;
     }
+    // A playlist of real tagged files: every card of a new page reads a tag.
     std::vector<std::string> songs;
-    for (int i = 0; i < 1000; ++i)
-        songs.push_back("/music/Artist " + std::to_string(i) + "/Song " + std::to_string(i) +
-                        ".mp3");
+    for (int i = 0; i < 100; ++i) {
+        const fs::path copy = folder / ("song" + std::to_string(i) + ".mp3");
+        fs::copy_file(song, copy);
+        songs.push_back(copy.string());
+    }
     const std::string only = argc > 1 ? argv[1] : ""; // "keys" or "poll": that part alone
     if (only != "poll") {
         std::printf("== key press to repainted page (%s)\n",
