@@ -78,7 +78,9 @@ TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
     EXPECT_TRUE(f.IsSearching);
     EXPECT_EQ(f.JumpString.text(), "");
     Type("1");
-    Press(Qt::Key_2, Qt::KeypadModifier);
+    // A key meant for an element reaches the window first.
+    QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::KeypadModifier);
+    QCoreApplication::sendEvent(&f.lblSong[3], &two);
     EXPECT_EQ(f.JumpString.text(), "12");
 
     Press(key::Escape); // only cancels the entry
@@ -336,6 +338,21 @@ TEST_F(KeysTest, ShuffleNextPlaysFromThePoolAndPutsThePageOnIt) {
     EXPECT_EQ(f.PlayList1.currentIndex(), 2); // the page start kept inside the playlist
     Press(key::Next);                         // refilled: 0..3, one drawn
     EXPECT_EQ(f.RandomList.count(), 3);
+}
+
+TEST_F(KeysTest, PoolNumbersBeyondThePlaylistAreSentUnchanged) {
+    StartPlayer({LongSong(), LongSong(), LongSong()});
+    Form1& f = *form_;
+    player_->user(2, 121);
+    player_->command(40044);    // entry 1 plays
+    f.RandomList.addItem("50"); // left from a longer playlist of an earlier run
+    Press(key::Shuffle);
+    ASSERT_EQ(f.RandomList.count(), 1); // not refilled: the pool was not empty
+    Press(key::Next);
+    EXPECT_EQ(f.RandomList.count(), 0);
+    EXPECT_EQ(player_->user(0, 104), 1); // what plays then is the player's affair
+    EXPECT_EQ(f.PageStart(), 2);         // the page goes as far as the playlist does
+    EXPECT_TRUE(win::IsWindow(player_->hwnd()));
 }
 
 TEST_F(KeysTest, EmptyPlaylistTakesEveryKey) {
