@@ -340,3 +340,26 @@ TEST_F(CaptureLoop, WindowPanesDrawAsTheImagePanes) {
 }
 
 } // namespace
+
+// The player sends in bursts; device 0 hands its buffers out evenly, so the window's timers run
+// once per buffer rather than once per burst.
+TEST_F(CaptureLoop, PlayerOutputHandsOutBuffersEvenlyAtTheRealPace) {
+    PlayTone();
+    auto entry = capture::playerOutput();
+    ASSERT_TRUE(entry);
+    auto device = entry->open();
+    ASSERT_NE(device, nullptr);
+    capture::Buffer b{};
+    ASSERT_EQ(device->waitForBuffer(b, std::chrono::seconds(2)), capture::Wait::Filled);
+    QElapsedTimer clock;
+    clock.start();
+    double closest = 1e9;
+    qint64 last = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(device->waitForBuffer(b, std::chrono::seconds(2)), capture::Wait::Filled);
+        closest = std::min(closest, (clock.nsecsElapsed() - last) / 1e6);
+        last = clock.nsecsElapsed();
+    }
+    EXPECT_GE(closest, 19.0) << "no two buffers at once";
+    EXPECT_NEAR(clock.elapsed(), 40 * 256 * 1000 / 11025, 250) << "the real-time pace";
+}
