@@ -102,6 +102,23 @@ int main(int argc, char* argv[]) {
     static const char* const names[10] = {"bars", "circles", "squares",  "rings",   "rays",
                                           "wave", "red",     "crossing", "bubbles", "covers"};
 
+    auto shoot = [&](int mode) {
+        form.grab().save(QString::fromStdString(shots + "/mode-" + std::to_string(mode) + ".png"));
+    };
+    // The covers of mode 9 scroll through the panes now and then: its picture is taken while
+    // the front cover is in the left pane.
+    bool coverShot = false;
+    QTimer coverWatch;
+    QObject::connect(&coverWatch, &QTimer::timeout, [&] {
+        const double x = form.vis.AlbumX;
+        if (form.Visnum == 9 && !coverShot && x > -100 && x < 60) {
+            shoot(9);
+            coverShot = true;
+        }
+    });
+    if (!shots.empty())
+        coverWatch.start(100);
+
     // The idle window first, then capture: mode 10 draws nothing, then modes 0 to 9.
     QTimer::singleShot(1000, [&] {
         mark = CpuSeconds();
@@ -117,9 +134,8 @@ int main(int argc, char* argv[]) {
                 measure("reference: capture, mode 10 (nothing drawn)");
             } else {
                 measure("mode " + std::to_string(form.Visnum) + " " + names[form.Visnum]);
-                if (!shots.empty())
-                    form.grab().save(QString::fromStdString(shots + "/mode-" +
-                                                            std::to_string(form.Visnum) + ".png"));
+                if (!shots.empty() && form.Visnum != 9)
+                    shoot(form.Visnum);
             }
             form.Visnum = form.Visnum == 10 ? 0 : form.Visnum + 1;
             if (form.Visnum == 10) { // all done: what the shutdown does
