@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace kj {
 namespace {
@@ -38,7 +39,7 @@ void Form1::SetUpColourBand() {
     fg2.setPicture(band);
     visualizer::setUpColourBand(vis, band, leftCanvas_.measures().OW);
     // fg only records the band length; an absurd setting must not upset its geometry.
-    fg.setWidth(std::clamp(vis.L, 0.0, 1.0e6));
+    fg.setWidth(std::isfinite(vis.L) ? std::clamp(vis.L, 0.0, 1.0e6) : 0.0);
 }
 
 void Form1::StartVisualizer() {

@@ -11,6 +11,7 @@
 #include "bench/player/BenchPlayer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -108,10 +109,14 @@ int main(int argc, char* argv[]) {
     // The covers of mode 9 scroll through the panes now and then: its picture is taken while
     // the front cover is in the left pane.
     bool coverShot = false;
+    QElapsedTimer inMode9; // drawn in mode 9 for a while, not just switched to it
+    inMode9.start();
     QTimer coverWatch;
     QObject::connect(&coverWatch, &QTimer::timeout, [&] {
         const double x = form.vis.AlbumX;
-        if (form.Visnum == 9 && !coverShot && x > -100 && x < 60) {
+        if (form.Visnum != 9)
+            inMode9.start();
+        else if (!coverShot && inMode9.elapsed() > 500 && x > -100 && x < 60) {
             shoot(9);
             coverShot = true;
         }
