@@ -363,3 +363,22 @@ TEST_F(CaptureLoop, PlayerOutputHandsOutBuffersEvenlyAtTheRealPace) {
     EXPECT_GE(closest, 19.0) << "no two buffers at once";
     EXPECT_NEAR(clock.elapsed(), 40 * 256 * 1000 / 11025, 250) << "the real-time pace";
 }
+
+// Mode 9 takes the covers from the window's cover elements and keeps albumss in step.
+TEST_F(CaptureLoop, CoversComeFromTheWindowsCoverElements) {
+    const auto form = Make();
+    QImage front(40, 30, QImage::Format_RGB32), back(10, 10, QImage::Format_RGB32);
+    front.fill(qRgb(200, 30, 30));
+    back.fill(qRgb(30, 30, 200));
+    form->AlbumCover.setPicture(front);
+    form->AlbumCoverB.setPicture(back);
+    form->Visnum = 9;
+    form->DrawData();
+    EXPECT_EQ(form->albumss.pictureKey(), form->AlbumCover.pictureKey());
+    EXPECT_EQ(form->albumss.width(), 40);
+    EXPECT_EQ(form->albumss.height(), 30);
+    const QImage& left = form->picleft.surface();
+    EXPECT_EQ(left.pixel(5, 5) & 0xFFFFFF, qRgb(200, 30, 30) & 0xFFFFFF);
+    EXPECT_EQ(left.pixel(5, 45) & 0xFFFFFF, qRgb(30, 30, 200) & 0xFFFFFF) << "back cover below";
+    EXPECT_EQ(left.pixel(5, 65) & 0xFFFFFF, 0u);
+}
