@@ -148,10 +148,10 @@ private:
 
 public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
-    // Boot step 7: "colorbands.jpg" into fg and fg2; fg's width is the band length from
-    // "Number of Colors" and "Adjustment Buffer".
+    // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
+    // length from "Number of Colors" and "Adjustment Buffer".
     void SetUpColourBand();
-    // Boot steps 9 to 11: InitDevices, StartCapture, then the first bubble's offset. Returns
+    // The end of the boot: InitDevices, StartCapture, then the first bubble's offset. Returns
     // when capture has stopped (the device did not open or went away) or the program ends.
     void StartVisualizer();
     // Lists the capture devices in DevicesBox at their device numbers and selects device 0;
