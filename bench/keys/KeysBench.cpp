@@ -2,6 +2,7 @@
 //    causes, beside one frame of a 60 Hz screen (16.7 ms).
 // 2. The poll's processor time while the real player plays: this process and the player, with
 //    the poll running and, as the reference, with it off.
+// 3. Both inside the running jukebox's capture loop, where keys wait for the loop's next pump.
 #include "BenchPlayer.h"
 #include "Form1.h"
 
@@ -10,12 +11,16 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +150,82 @@ void PollCost(const fs::path& folder, const std::string& song, double seconds) {
                 form.lblStatus.caption().toUtf8().constData());
 }
 
+// The running jukebox: the capture loop carries the program and pumps events between buffers.
+// Keys come from outside the loop (another thread posts them, as the platform queues a real key)
+// and the time runs to the end of the paint they cause. The poll runs too, at the loop's pace.
+void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& songs,
+                       double seconds) {
+    kj::bench::BenchPlayer player;
+    for (const auto& s : songs) {
+        kj::win::SendCopyData(player.hwnd(), 1, 100,
+                              {reinterpret_cast<const std::uint8_t*>(s.c_str()), s.size() + 1});
+    }
+    kj::win::SendMessageA(player.hwnd(), kj::win::WM_COMMAND, 40045, 0);
+
+    kj::Form1 form(kj::Form1Options{folder, folder, false});
+    SetKeys(form);
+    form.WinAMPhWnd = std::int32_t(player.hwnd());
+    for (const auto& s : songs)
+        form.PlayList1.addItem(s);
+    form.PlayList1.setCurrentIndex(0);
+    form.show();
+
+    std::vector<double> ms;
+    int pollTicks = 0;
+    QObject::connect(&form.Update, &QTimer::timeout, [&] { ++pollTicks; });
+    // The page keys rebuild and repaint the cards within the key's handler (each card is drawn
+    // at once), so the handler's end is the repainted page.
+    std::vector<double> waited;
+    std::atomic<bool> stop{false};
+    std::thread keys([&] {
+        const int order[] = {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp};
+        for (int i = 0; !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(97)); // off the buffer's beat
+            if (stop)
+                break;
+            const int key = order[i % 4];
+            // Queued to the window's thread as the platform queues a real key; handled at the
+            // loop's next pump.
+            const double queued = Now();
+            QMetaObject::invokeMethod(
+                &form,
+                [&, key, queued] {
+                    waited.push_back((Now() - queued) * 1000);
+                    Press(form, key);
+                    ms.push_back((Now() - queued) * 1000);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+
+    double cpu0 = 0, t0 = 0;
+    QTimer::singleShot(0, [&] {
+        form.Update.setEnabled(true);
+        QTimer::singleShot(int(seconds * 1000), [&] {
+            const double wall = Now() - t0;
+            std::printf("%-34s jukebox %5.2f %% of a core (visualizer, poll and keys)   poll "
+                        "%.0f ticks/s\n",
+                        "in the capture loop", (OwnCpuSeconds() - cpu0) / wall * 100,
+                        pollTicks / wall);
+            stop = true;
+            form.StopCapture();
+            form.EndProgram(0);
+        });
+        cpu0 = OwnCpuSeconds();
+        t0 = Now();
+        form.StartVisualizer();
+    });
+    qApp->exec();
+    stop = true;
+    keys.join();
+    if (ms.empty()) {
+        std::printf("%-34s nothing was repainted\n", "key queued to repainted page");
+    } else {
+        Percentiles("key queued to key handled", waited);
+        Percentiles("key queued to page repainted", ms);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -167,15 +248,20 @@ int main(int argc, char** argv) {
         fs::copy_file(song, copy);
         songs.push_back(copy.string());
     }
-    const std::string only = argc > 1 ? argv[1] : ""; // "keys" or "poll": that part alone
-    if (only != "poll") {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string only = argc > 1 ? argv[1] : ""; // "keys", "poll" or "loop": that part alone
+    if (only.empty() || only == "keys") {
         std::printf("== key press to repainted page (%s)\n",
                     QGuiApplication::platformName().toUtf8().constData());
         KeyToPaint(folder, songs);
     }
-    if (only != "keys") {
+    if (only != "keys" && only != "loop") {
         std::printf("== now-playing poll, %d s each\n", 10);
         PollCost(folder, song, 10);
+    }
+    if (only.empty() || only == "loop") {
+        std::printf("== the running jukebox: capture loop with the player's output, %d s\n", 10);
+        InsideCaptureLoop(folder, songs, 10);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -1,5 +1,6 @@
 #!/bin/sh
-# A key press to the repainted page, and the poll's processor time with the real player.
+# A key press to the repainted page (alone and inside the running capture loop), and the poll's
+# processor time with the real player.
 # The player gets its own runtime folder and SDL's silent sink.
 #   bench/keys/run.sh [BUILD_DIR]
 set -eu
