@@ -198,18 +198,27 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
         }
     });
 
+    // First the loop without the poll (the reference), then with it.
     double cpu0 = 0, t0 = 0;
+    const auto report = [&](const char* what) {
+        const double wall = Now() - t0;
+        std::printf("%-34s jukebox %5.2f %% of a core (visualizer, keys, poll)   poll %.0f ticks/s\n",
+                    what, (OwnCpuSeconds() - cpu0) / wall * 100, pollTicks / wall);
+        cpu0 = OwnCpuSeconds();
+        t0 = Now();
+        pollTicks = 0;
+    };
+    const int half = int(seconds * 500);
     QTimer::singleShot(0, [&] {
-        form.Update.setEnabled(true);
-        QTimer::singleShot(int(seconds * 1000), [&] {
-            const double wall = Now() - t0;
-            std::printf("%-34s jukebox %5.2f %% of a core (visualizer, poll and keys)   poll "
-                        "%.0f ticks/s\n",
-                        "in the capture loop", (OwnCpuSeconds() - cpu0) / wall * 100,
-                        pollTicks / wall);
-            stop = true;
-            form.StopCapture();
-            form.EndProgram(0);
+        QTimer::singleShot(half, [&] {
+            report("capture loop, poll off");
+            form.Update.setEnabled(true);
+            QTimer::singleShot(half, [&] {
+                report("capture loop, poll on");
+                stop = true;
+                form.StopCapture();
+                form.EndProgram(0);
+            });
         });
         cpu0 = OwnCpuSeconds();
         t0 = Now();
@@ -260,8 +269,8 @@ int main(int argc, char** argv) {
         PollCost(folder, song, 10);
     }
     if (only.empty() || only == "loop") {
-        std::printf("== the running jukebox: capture loop with the player's output, %d s\n", 10);
-        InsideCaptureLoop(folder, songs, 10);
+        std::printf("== the running jukebox: capture loop with the player's output, %d s\n", 20);
+        InsideCaptureLoop(folder, songs, 20);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
