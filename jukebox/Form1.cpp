@@ -1,10 +1,13 @@
 #include "Form1.h"
 
+#include "StopSignals.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <utility>
 
 namespace kj {
@@ -37,6 +40,7 @@ Form1::Form1(Form1Options options)
       programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
                                                    : options.programFolder),
       pictureFolder_(std::move(options.pictureFolder)), start_(options.start) {
+    messageBox_ = std::move(options.messageBox);
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -44,8 +48,15 @@ Form1::Form1(Form1Options options)
     CreateElements();
     qApp->installEventFilter(this); // key preview
 
-    // Start-up, stage 1 (connecting to the player) belongs here, before the look.
+    // Start-up, stage 1: connecting to the player. A failed check ends the program here, before
+    // anything is shown or written.
+    if (start_ && !ConnectToWinamp()) {
+        ended_ = true;
+        return;
+    }
     ApplyLook();
+    if (start_)
+        CatchStopSignals();
 
     timstart.setEnabled(start_);
     QMetaObject::connectSlotsByName(this);

@@ -19,21 +19,35 @@
 #include "Shape.h"
 #include "TextField.h"
 #include "Timer.h"
+#include "jukebox/library/RandomPlay.h"
 
 #include <QImage>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace kj {
+
+class StopSignals;
 
 // A flag: -1 for true, 0 for false.
 using Flag = std::int16_t;
 inline constexpr Flag kTrue = -1;
 inline constexpr Flag kFalse = 0;
+
+enum class MessageIcon { None, Error, Warning };
+
+// Shows a modal message box with one OK button and returns when it is dismissed.
+using MessageBoxFn =
+    std::function<void(const std::string& text, MessageIcon icon, const std::string& title)>;
 
 struct Form1Options {
     // The program's folder: "jukebox.ini", "rndbuffer.m3u" and "Albums" live there. Empty: the
@@ -44,6 +58,8 @@ struct Form1Options {
     // Run the start-up: connect to the player and boot. Off, the window is built with its look
     // and layout only, touching no player (tests).
     bool start = true;
+    // How message boxes are shown. Empty: a modal QMessageBox. Tests put their own here.
+    MessageBoxFn messageBox;
 };
 
 class Form1 : public QWidget {
@@ -69,7 +85,38 @@ public:
     QImage LoadPicture(std::string_view name) const;
 
     // ---- Start-up and shutdown (Form1Boot.cpp) -------------------------------------------
+    // Restores the song, the shuffle mode, the volume and the visualizer mode that the last
+    // shutdown saved. Called by the boot only.
+    void SearchForFirstSong();
+    // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
+    library::PlayerMessages Winamp() const;
+    // A modal message box; with no title, the program's name.
+    void MsgBox(const std::string& text, MessageIcon icon, const std::string& title = {});
+    // The program is to end: a start-up check failed (nothing was shown or written), or the
+    // shutdown has run.
+    bool Ended() const { return ended_; }
+    // The shutdown has run (it runs once, however the window is closed).
+    bool ShutDown() const { return shutDown_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_timstart_timeout();
+
+private:
+    bool ConnectToWinamp();
+    void Shutdown();
+    void CatchStopSignals();
+
+    MessageBoxFn messageBox_;
+    bool ended_ = false;
+    bool shutDown_ = false;
+    pid_t playerPid_ = -1; // the player this run started, until it has been collected
+    std::unique_ptr<StopSignals> stopSignals_;
+    std::unique_ptr<QSocketNotifier> stopNotifier_;
+
+public:
     // ---- Screen layout and look (Form1Look.cpp) ------------------------------------------
     // Puts the cursor frame's left and top on card `Index` (0..9); other indexes leave it.
     void MoveCursor(int Index);
@@ -84,7 +131,22 @@ public:
     // ---- Winamp link (Form1Winamp.cpp) ---------------------------------------------------
 
     // ---- Library and playlists (Form1Library.cpp) ----------------------------------------
+    // PlayList1 := the entries of the player's "winamp.m3u", added after those it holds.
+    void GetM3UFile();
+    // Hands List2 to the player: its playlist emptied, the songs appended, "winamp.m3u" written.
+    void AddSongsToWinamp();
+    // Plays a random song from the pool RandomList, refilled from PlayList1 when empty, and puts
+    // the page on it.
+    void GetRandomSong();
 
+private:
+    // The player's playlist rebuilt from the music folders of "Dirs", with the player's own
+    // extensions; an empty "Dirs" shows its message and closes the window. False then.
+    bool BuildLibrary();
+
+    library::UniformSource uniform_;
+
+public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
 
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
