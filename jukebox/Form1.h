@@ -59,7 +59,7 @@ struct Form1Options {
     // and layout only, touching no player (tests).
     bool start = true;
     // How message boxes are shown. Empty: a modal QMessageBox. Tests put their own here.
-    MessageBoxFn messageBox;
+    MessageBoxFn messageBox = {};
 };
 
 class Form1 : public QWidget {
