@@ -20,6 +20,10 @@ library::PlayerMessages MessagesTo(win::HWND hwnd) {
         [hwnd](std::int64_t id) {
             win::SendMessageA(hwnd, win::WM_COMMAND, static_cast<win::WPARAM>(id), 0);
         },
+        [hwnd](std::int64_t wParam, std::uint64_t dwData,
+               std::span<const std::string_view> records) {
+            win::SendCopyDataMany(hwnd, static_cast<win::WPARAM>(wParam), dwData, records);
+        },
     };
 }
 
