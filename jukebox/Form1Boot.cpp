@@ -8,6 +8,7 @@
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -94,8 +95,10 @@ bool Form1::ConnectToWinamp() {
     return true;
 }
 
-// SIGTERM and SIGINT close the window like the quit key, so the state is saved.
+// SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does an end
+// of the application that does not close the window first (a session ending).
 void Form1::CatchStopSignals() {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Shutdown(); });
     stopSignals_ = std::make_unique<StopSignals>();
     if (stopSignals_->fd() < 0)
         return;
