@@ -19,6 +19,7 @@
 #include "Shape.h"
 #include "TextField.h"
 #include "Timer.h"
+#include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 
 #include <QImage>
@@ -148,7 +149,38 @@ private:
 
 public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
+    // The page start: the current entry of PlayList1, -1 when the playlist is empty. Assign it
+    // with PlayList1.setCurrentIndex(...): the ten cards are rebuilt before that call returns.
+    library::Position PageStart() const { return PlayList1.currentIndex(); }
+    // Fills card `labelnum` (0..9) from the song file `Sfilename`; an empty name blanks the card.
+    void Getid3tag(const std::string& Sfilename, int labelnum);
+    // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
+    // program; a cover not found, or that is no picture, hides its element.
+    void GetAlbum(const std::string& Album);
+    // GetAlbum with the album of the song file `songPath`'s tag (empty when it has none).
+    void ShowCoversOf(const std::string& songPath);
+    // A card is empty when it shows neither title nor artist; it cannot be played.
+    bool CardIsEmpty(int Index) const;
+    // Asks the player to play the entry on the selected card (PageStart() + CurrentCard); the
+    // caller has made sure the card is not empty.
+    void PlaySelectedCard();
+    // The enter command: shows the frame and, unless the selected card is empty, plays it and
+    // shows it in the now-playing block with its covers.
+    void EnterCard();
 
+private slots:
+    void on_PlayList1_currentChanged(int index); // the page rebuild
+    void on_Form1_CardClicked(int Index);        // selects and plays card Index
+    void on_timKillcursor_timeout();             // hides the frame
+
+private:
+    // The selected card's title and artist go to the now-playing lines, and the player's
+    // title is noted so the status poll does not take this song for a change of its own.
+    void ShowSelectedAsPlaying();
+    // Draws card i at once, while the next cards are still being read.
+    void RepaintCard(int i);
+
+public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
 
     // ---- Elements --------------------------------------------------------------------------

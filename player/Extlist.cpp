@@ -1,6 +1,6 @@
 #include "Extlist.h"
 
-#include "AtomicFile.h"
+#include "platform/files/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,14 +76,14 @@ std::optional<std::string> WithExtlist(std::string_view ini, std::string_view va
 
 bool EnsureExtlist(const std::filesystem::path& iniFile, std::string_view value,
                    std::string* error) {
-    std::string text;
-    if (!ReadWholeFile(iniFile, text) && std::filesystem::exists(iniFile)) {
+    const auto read = kj::files::ReadWholeFile(iniFile);
+    if (!read && std::filesystem::exists(iniFile)) {
         if (error) // unreadable: leave the user's file alone
             *error = "cannot read " + iniFile.string();
         return false;
     }
-    const auto updated = WithExtlist(text, value);
-    return !updated || WriteFileAtomically(iniFile, *updated, error);
+    const auto updated = WithExtlist(read.value_or(std::string()), value);
+    return !updated || kj::files::WriteFileAtomically(iniFile, *updated, error);
 }
 
 } // namespace kj::player
