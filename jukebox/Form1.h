@@ -21,6 +21,9 @@
 #include "Timer.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
+#include "jukebox/visualizer/ElementPane.h"
+#include "jukebox/visualizer/VisualizerState.h"
+#include "platform/capture/CaptureDevice.h"
 
 #include <QImage>
 #include <QWidget>
@@ -38,17 +41,16 @@ class QSocketNotifier;
 namespace kj {
 
 class StopSignals;
+namespace capture {
+class CaptureDevices;
+}
+
+enum class MessageIcon { None, Error, Warning };
 
 // A flag: -1 for true, 0 for false.
 using Flag = std::int16_t;
 inline constexpr Flag kTrue = -1;
 inline constexpr Flag kFalse = 0;
-
-enum class MessageIcon { None, Error, Warning };
-
-// Shows a modal message box with one OK button and returns when it is dismissed.
-using MessageBoxFn =
-    std::function<void(const std::string& text, MessageIcon icon, const std::string& title)>;
 
 struct Form1Options {
     // The program's folder: "jukebox.ini", "rndbuffer.m3u" and "Albums" live there. Empty: the
@@ -59,8 +61,14 @@ struct Form1Options {
     // Run the start-up: connect to the player and boot. Off, the window is built with its look
     // and layout only, touching no player (tests).
     bool start = true;
-    // How message boxes are shown. Empty: a modal QMessageBox. Tests put their own here.
-    MessageBoxFn messageBox = {};
+
+    // Shows a modal message box and returns once it is dismissed. Empty: a real one. Tests
+    // record the boxes instead.
+    std::function<void(const std::string& text, MessageIcon icon, const std::string& title)>
+        messageBox = nullptr;
+    // Ends the program with an exit status once control is back in the event loop. Empty: the
+    // application's own exit.
+    std::function<void(int status)> endProgram = nullptr;
 };
 
 class Form1 : public QWidget {
@@ -85,17 +93,21 @@ public:
     // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
     QImage LoadPicture(std::string_view name) const;
 
+    // ---- Program (Form1.cpp) ---------------------------------------------------------------
+    // A modal message box with one OK button; an empty title gives the program's name.
+    void MsgBox(const std::string& text, MessageIcon icon, const std::string& title = {});
+    // Ends the program: nothing more is drawn or captured, and the event loop stops as soon as
+    // the handler running now returns to it. Whatever is still open around a nested pump (the
+    // capture loop and the boot's handler) unwinds without doing any more work.
+    void EndProgram(int status = 0);
+    bool Ending() const { return ending_; }
+
     // ---- Start-up and shutdown (Form1Boot.cpp) -------------------------------------------
     // Restores the song, the shuffle mode, the volume and the visualizer mode that the last
     // shutdown saved. Called by the boot only.
     void SearchForFirstSong();
     // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
     library::PlayerMessages Winamp() const;
-    // A modal message box; with no title, the program's name.
-    void MsgBox(const std::string& text, MessageIcon icon, const std::string& title = {});
-    // The program is to end: a start-up check failed (nothing was shown or written), or the
-    // shutdown has run.
-    bool Ended() const { return ended_; }
     // The shutdown has run (it runs once, however the window is closed).
     bool ShutDown() const { return shutDown_; }
 
@@ -110,8 +122,6 @@ private:
     void Shutdown();
     void CatchStopSignals();
 
-    MessageBoxFn messageBox_;
-    bool ended_ = false;
     bool shutDown_ = false;
     pid_t playerPid_ = -1; // the player this run started, until it has been collected
     std::unique_ptr<StopSignals> stopSignals_;
@@ -182,6 +192,24 @@ private:
 
 public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
+    // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
+    // length from "Number of Colors" and "Adjustment Buffer".
+    void SetUpColourBand();
+    // The end of the boot: InitDevices, StartCapture, then the first bubble's offset. Returns
+    // when capture has stopped (the device did not open or went away) or the program ends.
+    void StartVisualizer();
+    // Lists the capture devices in DevicesBox at their device numbers and selects device 0;
+    // with none, the "Ack!" box and the program ends without the shutdown.
+    void InitDevices();
+    // Opens the selected device and runs CaptureLoop until capture stops; with a device that
+    // does not open, the "Ack!" box and it returns at once.
+    void StartCapture();
+    // Buffer after buffer: wait, DrawData, pump pending events, while hWaveIn is open.
+    void CaptureLoop();
+    // Resets and closes the device; the capture loop ends at its next test of hWaveIn.
+    void StopCapture();
+    // Pumps pending events, then draws CaptureBuffer on the panes in mode Visnum.
+    void DrawData();
 
     // ---- Elements --------------------------------------------------------------------------
     // Declared back to front: an element declared later is created later and lies on top.
@@ -242,20 +270,19 @@ public:
     Dynamic JumpString{std::string()};
     Flag Shuffle = kFalse;
     Flag SRandom = kFalse;
-    std::int16_t Visnum = 0;
+    // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
+    // visColorX1, viscolorX2, visColor, visColor2, AlbumX, albumY, BubbleX, BubbleY, ...).
+    visualizer::VisualizerState vis;
+    std::int16_t& Visnum = vis.Visnum; // the mode, also set by the boot and the keys
     std::int16_t CurrentCard = 0;
 
     // Key codes of the commands, as read from section "controls".
     Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
         Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
 
-    // Section "Visualizations" and the effects' state.
-    Dynamic xColor, xSpeed, xBuffer;
-    std::int32_t xCount = 0;
-    Dynamic visColorX1, viscolorX2;
-    Dynamic visColor, visColor2;
-    Dynamic AlbumX, albumY;
-    std::array<Dynamic, 6> BubbleX{}, BubbleY{};
+    // Capture: the open device (none: 0) and its buffer, silence until the first one arrives.
+    std::unique_ptr<capture::CaptureDevice> hWaveIn;
+    capture::Buffer CaptureBuffer = SilentBuffer();
 
     // Library scan.
     std::vector<std::string> ExtPatterns;
@@ -271,6 +298,12 @@ protected:
 
 private slots:
     void on_timKillStatus_timeout();
+    // The visualizer's effect timers (Form1Visualizer.cpp).
+    void on_Timer1_timeout();
+    void on_Timer2_timeout();
+    void on_TL_timeout();
+    void on_TR_timeout();
+    void on_timbubcheck_timeout();
 
 private:
     std::array<Shape, kCardCount> MakeShapes(const char* name, Shape::Kind kind);
@@ -284,9 +317,23 @@ private:
     void LayoutStatusFonts();
     void LayoutCoversPanesAndPictures();
 
+    // The visualizer (Form1Visualizer.cpp).
+    static capture::Buffer SilentBuffer();
+    // The effect timers' switches: into the state before a step, back onto the timers after it.
+    void ReadEffectTimers();
+    void ApplyEffectTimers();
+    // A device that has stopped delivering: closed, and the visualizer stands still.
+    void DropDevice();
+
     std::filesystem::path programFolder_;
     std::filesystem::path pictureFolder_;
     bool start_;
+    std::function<void(const std::string&, MessageIcon, const std::string&)> messageBox_;
+    std::function<void(int)> endProgram_;
+    bool ending_ = false;
+    std::unique_ptr<capture::CaptureDevices> devices_; // what DevicesBox lists
+    visualizer::ElementPane leftCanvas_{picleft}, rightCanvas_{picright};
+    visualizer::Random random_ = visualizer::clockRandom();
     double screenWidth_ = 0, screenHeight_ = 0;
     Layout layout_;
     QImage canvas_; // the persistent image: what is drawn on the window itself

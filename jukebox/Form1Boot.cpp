@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 #include <chrono>
 #include <utility>
@@ -19,7 +18,6 @@
 namespace kj {
 namespace {
 
-constexpr const char* kProgramName = "Kestrivane Jukebox";
 constexpr const char* kState = "dont tamper with";
 // How long a player started by the jukebox has to make its window.
 constexpr std::chrono::seconds kPlayerStartTimeout{10};
@@ -33,20 +31,6 @@ bool FileExists(const std::string& path) {
 
 library::PlayerMessages Form1::Winamp() const {
     return winamp::MessagesTo(static_cast<win::HWND>(WinAMPhWnd));
-}
-
-void Form1::MsgBox(const std::string& text, MessageIcon icon, const std::string& title) {
-    const std::string shownTitle = title.empty() ? kProgramName : title;
-    if (messageBox_) {
-        messageBox_(text, icon, shownTitle);
-        return;
-    }
-    const QMessageBox::Icon qtIcon = icon == MessageIcon::Error     ? QMessageBox::Critical
-                                     : icon == MessageIcon::Warning ? QMessageBox::Warning
-                                                                    : QMessageBox::NoIcon;
-    QMessageBox box(qtIcon, QString::fromStdString(shownTitle), QString::fromStdString(text),
-                    QMessageBox::Ok);
-    box.exec();
 }
 
 // Stage 1: the player's folder, the key map, and the player's window, started when none is there.
@@ -124,12 +108,11 @@ void Form1::on_timstart_timeout() {
     }
     SearchForFirstSong();
 
-    // The colour band of the visualizer is set up here (visualizer area).
-
+    SetUpColourBand();
     Update.setEnabled(true); // the poll of the player
-
-    // The capture devices are opened here and the capture loop, when a device opens, runs from
-    // here for the rest of the program; then the first bubble is placed (visualizer area).
+    // The capture loop, when a device opens, carries the program from here on: every later
+    // event, the shutdown included, runs inside its pumps.
+    StartVisualizer();
 }
 
 void Form1::SearchForFirstSong() {
@@ -170,7 +153,9 @@ void Form1::closeEvent(QCloseEvent* event) {
 // Runs once, however the window is closed: the quit key, the poll finding the player gone, the
 // library scan without music folders, the window manager, SIGTERM or SIGINT.
 void Form1::Shutdown() {
-    if (!start_ || ended_ || shutDown_)
+    // A program ending without the shutdown (a failed start-up check, no capture device) saves
+    // nothing.
+    if (!start_ || shutDown_ || Ending())
         return;
     shutDown_ = true;
 
@@ -184,11 +169,10 @@ void Form1::Shutdown() {
     player.user(0, library::kWritePlaylist);
     winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
 
-    // The capture is stopped here when a device is open (visualizer area).
-
+    if (hWaveIn)
+        StopCapture();
     winamp::ReapIfEnded(playerPid_);
-    ended_ = true;
-    QCoreApplication::exit(0);
+    EndProgram(0);
 }
 
 } // namespace kj

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     UseFontAliases();
     QApplication app(argc, argv);
     kj::Form1 form;
-    if (form.Ended())
+    if (form.Ending())
         return 1; // the player folder check failed; its message has been shown
     form.ShowFullScreen();
     return app.exec();

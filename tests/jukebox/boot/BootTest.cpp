@@ -6,6 +6,7 @@
 #include "support/TempTree.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -129,28 +130,37 @@ protected:
     }
 
     std::unique_ptr<Form1> Make() {
-        return std::make_unique<Form1>(Form1Options{
-            program,
-            {},
-            true,
-            [this](const std::string& text, MessageIcon icon, const std::string& title) {
-                shown.push_back({text, icon, title});
-            }});
+        Form1Options options{program, {}, true};
+        options.messageBox = [this](const std::string& text, MessageIcon icon,
+                                    const std::string& title) {
+            shown.push_back({text, icon, title});
+        };
+        options.endProgram = [this](int status) { ended.push_back(status); };
+        return std::make_unique<Form1>(std::move(options));
     }
-    // Runs the window's events until the boot's tick has run.
-    static void RunBoot(Form1& form) {
+    // Runs the boot. `whileRunning` runs once the boot has switched the poll on: inside the
+    // capture loop's pumps while the visualizer captures the player. It may close the window;
+    // when it does not, the capture is stopped after it so that the boot's handler returns.
+    static void RunBoot(Form1& form, const std::function<void()>& whileRunning = {}) {
+        bool ran = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (ran || !(form.Update.isActive() || form.Ending()))
+                return;
+            ran = true;
+            watch.stop();
+            if (whileRunning)
+                whileRunning();
+            if (!form.Ending())
+                form.StopCapture();
+        });
+        watch.start(20);
         ASSERT_TRUE(WaitUntil(
             [&] {
                 QApplication::processEvents();
-                return !form.timstart.isActive();
+                return ran && !form.timstart.isActive();
             },
             20000));
-    }
-    std::unique_ptr<Form1> Booted() {
-        auto form = Make();
-        EXPECT_FALSE(form->Ended());
-        RunBoot(*form);
-        return form;
     }
     std::string Ini() const { return ReadFile(program + "/jukebox.ini"); }
     bool Playing(win::LRESULT entry) const {
@@ -165,6 +175,7 @@ protected:
     PlayerProcess player;
     std::string program, music;
     std::vector<Shown> shown;
+    std::vector<int> ended;
 };
 std::unique_ptr<QApplication> Boot::app_;
 fs::path Boot::root_;
@@ -190,8 +201,10 @@ TEST_F(Boot, WithoutAPlayerFolderTheMessageShowsAndNothingIsWritten) {
         const std::string ini = "[Kestrivane]\n" + c.winampPath + "Dirs=" + music + "\n";
         if (c.ini)
             WriteFile(program + "/jukebox.ini", ini);
+        ended.clear();
         const auto form = Make();
-        EXPECT_TRUE(form->Ended());
+        EXPECT_TRUE(form->Ending());
+        EXPECT_EQ(ended, std::vector<int>{1});
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, "Invalid Winamp Folder! Please check settings.");
         EXPECT_EQ(shown[0].icon, MessageIcon::Error);
@@ -232,12 +245,11 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
         Settings(k.dirs);
         const pid_t pid = player.start();
         ASSERT_NE(player.hwnd(), 0u);
-        {
-            const auto form = Booted();
+        const auto form = Make();
+        RunBoot(*form, [&] {
             EXPECT_TRUE(shown.empty());
             EXPECT_EQ(form->PlayList1.items(), k.songs);
             EXPECT_EQ(form->ExtPatterns.empty(), k.extlist.empty());
-            EXPECT_TRUE(form->Update.isActive());
             const std::string m3u = ReadFile(player.file("winamp.m3u"));
             std::size_t at = 0;
             for (const std::string& song : k.songs) {
@@ -248,7 +260,9 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
                 EXPECT_EQ(form->PlayList1.currentIndex(), player.user(0, kCurrent));
             }
             form->close();
-        }
+        });
+        EXPECT_EQ(ended, std::vector<int>{0});
+        ended.clear();
         EXPECT_TRUE(PlayerEnds(pid));
     }
 }
@@ -260,11 +274,13 @@ TEST_F(Boot, AnEmptyDirsShowsItsMessageAndShutsDown) {
     Settings("", "SuperRandom=1\n[dont tamper with]\nvolumestate=100\nshuffle=1\nvisnum=4\n");
     WriteFile(program + "/rndbuffer.m3u", "\"5\"\r\n\"9\"\r\n");
     const pid_t pid = player.start();
-    const auto form = Booted();
+    const auto form = Make();
+    RunBoot(*form);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Please setup the jukebox.ini first!");
     EXPECT_EQ(shown[0].icon, MessageIcon::None);
     EXPECT_TRUE(form->ShutDown());
+    EXPECT_EQ(ended, std::vector<int>{0});
     EXPECT_FALSE(form->Update.isActive());
     const std::string ini = Ini();
     EXPECT_NE(ini.find("VolumeState=255\n"), std::string::npos) << ini;
@@ -282,7 +298,8 @@ TEST_F(Boot, AMissingDirsKeyBootsAnEmptyLibrary) {
     WriteFile(program + "/jukebox.ini", "[Kestrivane]\nWinampPath=" + player.folder() + "\n");
     player.start();
     player.add(music + "/s0.mp3");
-    const auto form = Booted();
+    const auto form = Make();
+    RunBoot(*form);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(form->PlayList1.count(), 0);
     EXPECT_TRUE(form->Update.isActive());
@@ -315,6 +332,7 @@ TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
         form->close();
         EXPECT_TRUE(form->ShutDown());
         EXPECT_NE(Ini().find("LastSong=\n"), std::string::npos) << Ini();
+        ended.clear();
     }
 }
 
@@ -336,11 +354,13 @@ TEST_F(Boot, TheSongPlayingAtShutdownPlaysAgainAtTheNextStart) {
         fs::remove(program + "/rndbuffer.m3u");
         pid_t pid = player.start();
         {
-            const auto form = Booted();
-            player.user(k.playingAtShutdown, kSetCurrent);
-            player.command(kPlay);
-            ASSERT_TRUE(Playing(k.playingAtShutdown));
-            form->close();
+            const auto form = Make();
+            RunBoot(*form, [&] {
+                player.user(k.playingAtShutdown, kSetCurrent);
+                player.command(kPlay);
+                EXPECT_TRUE(Playing(k.playingAtShutdown));
+                form->close();
+            });
             EXPECT_TRUE(form->ShutDown());
         }
         EXPECT_NE(Ini().find("LastSong=" + k.savedLastSong + "\n"), std::string::npos) << Ini();
@@ -349,7 +369,8 @@ TEST_F(Boot, TheSongPlayingAtShutdownPlaysAgainAtTheNextStart) {
         if (k.superRandom) // a kept pool that is not empty plays no random song at boot
             WriteFile(program + "/rndbuffer.m3u", "\"3\"\r\n\"4\"\r\n");
         {
-            const auto form = Booted();
+            const auto form = Make();
+            RunBoot(*form);
             if (!k.savedLastSong.empty()) {
                 EXPECT_TRUE(Playing(k.playingAtShutdown));
                 EXPECT_EQ(form->lastSong, std::to_string(k.playingAtShutdown));
@@ -384,7 +405,8 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
         WriteFile(program + "/rndbuffer.m3u", "\"1\"\r\n");
         const pid_t pid = player.start();
         {
-            const auto form = Booted();
+            const auto form = Make();
+            RunBoot(*form);
             ASSERT_EQ(form->PlayList1.count(), 8);
             if (k.resumed >= 0) {
                 EXPECT_TRUE(Playing(k.resumed));
@@ -417,17 +439,21 @@ TEST_F(Boot, StopSignalsSaveTheStateAndCloseThePlayer) {
         SCOPED_TRACE(signal);
         fs::remove(program + "/rndbuffer.m3u");
         const pid_t pid = player.start();
-        const auto form = Booted();
-        player.user(2, kSetCurrent);
-        player.command(kPlay);
-        ASSERT_TRUE(Playing(2));
-        ::raise(signal);
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                QApplication::processEvents();
-                return form->ShutDown();
-            },
-            5000));
+        const auto form = Make();
+        // The signal comes while the capture loop carries the program.
+        RunBoot(*form, [&] {
+            player.user(2, kSetCurrent);
+            player.command(kPlay);
+            ASSERT_TRUE(Playing(2));
+            ::raise(signal);
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    QApplication::processEvents();
+                    return form->ShutDown();
+                },
+                5000));
+        });
+        EXPECT_TRUE(form->ShutDown());
         EXPECT_NE(Ini().find("LastSong=" + songs[1] + "\n"), std::string::npos) << Ini();
         for (const char* key : kStateKeys)
             EXPECT_NE(Ini().find(key), std::string::npos) << key;
