@@ -3,11 +3,13 @@
 //   kj_boot_bench run ROOT                      time both, print side by side
 // The window is built offscreen and starts a real winamp.exe of its own (private player and
 // runtime folders, SDL's silent sink); the boot is the first tick of timstart: the scan, the
-// hand-over to the player, the playlist written by the player and read back, the first page and
-// the resume. The shutdown that follows (state saved, playlist written again) is timed as well.
+// hand-over to the player, the playlist written by the player and read back, the first page, the
+// resume and the visualizer's set-up, up to the capture loop's first pump. The shutdown that
+// follows (state saved, playlist written again) is timed as well.
 #include "Form1.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +179,7 @@ int Run(int argc, char** argv) {
              std::fprintf(stderr, "message: %s\n", text.c_str());
          }});
     const double startUp = Seconds(start);
-    if (form.Ended() || form.WinAMPhWnd == 0) {
+    if (form.Ending() || form.WinAMPhWnd == 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }
@@ -185,9 +187,17 @@ int Run(int argc, char** argv) {
 
     form.timstart.setEnabled(false);
     const double playerCpu = CpuSecondsOf(playerPid), jukeboxCpu = CpuSeconds();
+    // The boot ends where the capture loop takes over: its first pump of the window's events
+    // measures the end and stops the capture, so that the boot's handler returns.
+    double boot = -1;
+    QTimer::singleShot(0, &form, [&] {
+        boot = Seconds(start);
+        form.StopCapture();
+    });
     start = Clock::now();
     QMetaObject::invokeMethod(&form, "on_timstart_timeout", Qt::DirectConnection);
-    const double boot = Seconds(start);
+    if (boot < 0) // no capture loop ran (the device did not open): the handler's own time
+        boot = Seconds(start);
     const double bootCpu = CpuSeconds() - jukeboxCpu;
     const double bootPlayerCpu = CpuSecondsOf(playerPid) - playerCpu;
     const double jukeboxMiB = PeakMiB();
