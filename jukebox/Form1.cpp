@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "StopSignals.h"
 #include "platform/capture/CaptureDevices.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <utility>
 
 namespace kj {
@@ -48,8 +50,15 @@ Form1::Form1(Form1Options options)
     CreateElements();
     qApp->installEventFilter(this); // key preview
 
-    // Start-up, stage 1 (connecting to the player) belongs here, before the look.
+    // Start-up, stage 1: connecting to the player. A failed check ends the program here, before
+    // anything is shown or written.
+    if (start_ && !ConnectToWinamp()) {
+        EndProgram(1);
+        return;
+    }
     ApplyLook();
+    if (start_)
+        CatchStopSignals();
 
     timstart.setEnabled(start_);
     QMetaObject::connectSlotsByName(this);

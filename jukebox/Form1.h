@@ -34,10 +34,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace kj {
 
+class StopSignals;
 namespace capture {
 class CaptureDevices;
 }
@@ -100,7 +104,31 @@ public:
     bool Ending() const { return ending_; }
 
     // ---- Start-up and shutdown (Form1Boot.cpp) -------------------------------------------
+    // Restores the song, the shuffle mode, the volume and the visualizer mode that the last
+    // shutdown saved. Called by the boot only.
+    void SearchForFirstSong();
+    // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
+    library::PlayerMessages Winamp() const;
+    // The shutdown has run (it runs once, however the window is closed).
+    bool ShutDown() const { return shutDown_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_timstart_timeout();
+
+private:
+    bool ConnectToWinamp();
+    void Shutdown();
+    void CatchStopSignals();
+
+    bool shutDown_ = false;
+    pid_t playerPid_ = -1; // the player this run started, until it has been collected
+    std::unique_ptr<StopSignals> stopSignals_;
+    std::unique_ptr<QSocketNotifier> stopNotifier_;
+
+public:
     // ---- Screen layout and look (Form1Look.cpp) ------------------------------------------
     // Puts the cursor frame's left and top on card `Index` (0..9); other indexes leave it.
     void MoveCursor(int Index);
@@ -113,18 +141,24 @@ public:
     const QImage& PersistentImage() const { return canvas_; }
 
     // ---- Winamp link (Form1Winamp.cpp) ---------------------------------------------------
-    // WM_USER with the command in lParam, and its reply (0 when the player is gone).
-    std::int64_t SendUser(std::int64_t wParam, std::int64_t command);
-    // WM_COMMAND with the command id in wParam, lParam 0.
-    void SendCommand(std::int64_t id);
 
     // ---- Library and playlists (Form1Library.cpp) ----------------------------------------
-
-    // ---- Random play (Form1Random.cpp) ---------------------------------------------------
-    // Plays a random song from RandomList, refilling it from the playlist when it is empty, and
-    // puts the page and the now-playing lines on it.
+    // PlayList1 := the entries of the player's "winamp.m3u", added after those it holds.
+    void GetM3UFile();
+    // Hands List2 to the player: its playlist emptied, the songs appended, "winamp.m3u" written.
+    void AddSongsToWinamp();
+    // Plays a random song from the pool RandomList, refilled from PlayList1 when empty, and puts
+    // the page on it.
     void GetRandomSong();
 
+private:
+    // The player's playlist rebuilt from the music folders of "Dirs", with the player's own
+    // extensions; an empty "Dirs" shows its message and closes the window. False then.
+    bool BuildLibrary();
+
+    library::UniformSource uniform_;
+
+public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
     // The page start: the current entry of PlayList1, -1 when the playlist is empty. Assign it
     // with PlayList1.setCurrentIndex(...): the ten cards are rebuilt before that call returns.
@@ -304,9 +338,6 @@ private:
     // Winamp link (Form1Winamp.cpp).
     void FollowSongChange(const std::string& title);
     std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
-
-    // Random play (Form1Random.cpp).
-    library::UniformSource uniform_ = library::MakeUniformSource();
     // The visualizer (Form1Visualizer.cpp).
     static capture::Buffer SilentBuffer();
     // The effect timers' switches: into the state before a step, back onto the timers after it.

@@ -74,13 +74,13 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         ToggleShuffle();
         return;
     case Command::RepeatToggle:
-        SendCommand(kRepeatToggle);
+        Winamp().command(kRepeatToggle);
         lblstatus2.setCaption("Repeat Toggle");
         timKillStatus.setEnabled(true);
         return;
     case Command::Pause:
         shpCursor.show();
-        SendCommand(kPause);
+        Winamp().command(kPause);
         return;
     case Command::PrevSong:
     case Command::NextSong:
@@ -89,7 +89,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
             return;
         }
         shpCursor.show();
-        SendCommand(key.command == Command::PrevSong ? kPrevious : kNext);
+        Winamp().command(key.command == Command::PrevSong ? kPrevious : kNext);
         return;
     case Command::VolUp:
     case Command::VolDown:
@@ -129,7 +129,7 @@ void Form1::StepVolume(Command command) {
     const auto next = up ? browser::VolumeUp(level) : browser::VolumeDown(level);
     if (!next)
         return; // the end of the scale
-    SendCommand(up ? kVolumeUp : kVolumeDown);
+    Winamp().command(up ? kVolumeUp : kVolumeDown);
     Volumelevel = *next;
     PlaceVolumeSlider();
 }
@@ -155,14 +155,18 @@ void Form1::JumptoPos() {
     switch (jump.kind) {
     case browser::Jump::Kind::None:
         return;
-    case browser::Jump::Kind::SetAndPrevious:
-        SendUser(jump.number, kSetPosition);
-        SendCommand(kPrevious);
+    case browser::Jump::Kind::SetAndPrevious: {
+        const library::PlayerMessages player = Winamp();
+        player.user(jump.number, kSetPosition);
+        player.command(kPrevious);
         return;
-    case browser::Jump::Kind::LastEntry:
-        SendCommand(kLastEntry);
-        SendCommand(kPlayLast);
+    }
+    case browser::Jump::Kind::LastEntry: {
+        const library::PlayerMessages player = Winamp();
+        player.command(kLastEntry);
+        player.command(kPlayLast);
         return;
+    }
     }
 }
 

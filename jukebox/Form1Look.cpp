@@ -2,6 +2,8 @@
 // being created.
 #include "Form1.h"
 #include "SettingValues.h"
+#include "jukebox/library/PoolFile.h"
+#include "jukebox/winamp/WinampLink.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -49,9 +51,10 @@ void Form1::ApplyLook() {
             l->setForeColor(*cardColour);
     }
 
-    // With "SuperRandom" on, the random play's pool is loaded here (library area).
-    SRandom =
-        SuperRandomFromText(ReadSetting("Kestrivane", "SuperRandom", kCapacity)) ? kTrue : kFalse;
+    // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
+    const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kCapacity);
+    SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
+    RandomList.setItems(library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
 
     for (int i = 1; i < kCardCount; ++i) {
         for (auto* labels : {&lblSong, &lblArtist, &lblTagNum}) {
@@ -146,7 +149,7 @@ void Form1::LayoutCoversPanesAndPictures() {
     AlbumCover.setRect(layout_.albumCover);
     AlbumCoverB.setRect(layout_.albumCoverB);
 
-    // The player is set to the full volume 255 here (Winamp link area).
+    Winamp().user(255, winamp::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
     Volumelevel = 255.0;

@@ -30,15 +30,6 @@ bool SetCaption(Label& label, const std::string& text) {
 
 } // namespace
 
-std::int64_t Form1::SendUser(std::int64_t wParam, std::int64_t command) {
-    return win::SendMessageA(win::HWND(WinAMPhWnd), win::WM_USER, win::WPARAM(wParam),
-                             win::LPARAM(command));
-}
-
-void Form1::SendCommand(std::int64_t id) {
-    win::SendMessageA(win::HWND(WinAMPhWnd), win::WM_COMMAND, win::WPARAM(id), 0);
-}
-
 // One tick of the poll.
 void Form1::on_Update_timeout() {
     const auto hwnd = win::HWND(WinAMPhWnd);
@@ -49,8 +40,10 @@ void Form1::on_Update_timeout() {
         return;
     }
 
+    const library::PlayerMessages player = Winamp();
+
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
-    const std::int64_t state = SendUser(0, kPlayState);
+    const std::int64_t state = player.user(0, kPlayState);
     const bool stateChanged = state != playState_;
     if (const auto note =
             status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
@@ -62,20 +55,21 @@ void Form1::on_Update_timeout() {
     if (songChanged)
         FollowSongChange(title);
 
-    const double t = double(SendUser(0, kPosition)) / 1000;
+    const double t = double(player.user(0, kPosition)) / 1000;
     const bool newSecond = SetCaption(lblStatus, status::ElapsedText(t));
 
     // The stream format is asked for when the song or the state changes and once a second while
     // playing (a variable bit rate moves with the music), not on every tick: three exchanges
     // less per tick keep the poll within 1 % of a core.
     if (songChanged || stateChanged || newSecond) {
-        if (const auto format = status::StreamFormatText(
-                SendUser(0, kStreamInfo), SendUser(1, kStreamInfo), SendUser(2, kStreamInfo)))
+        if (const auto format =
+                status::StreamFormatText(player.user(0, kStreamInfo), player.user(1, kStreamInfo),
+                                         player.user(2, kStreamInfo)))
             SetCaption(lblBitRate, *format);
     }
 
     // The song's length matters only for the random next song, so it is asked for only then.
-    if (Shuffle && t > 0 && status::EndOfSong(t, SendUser(1, kPosition), true))
+    if (Shuffle && t > 0 && status::EndOfSong(t, player.user(1, kPosition), true))
         GetRandomSong();
 }
 
@@ -83,9 +77,10 @@ void Form1::on_Update_timeout() {
 // and the now-playing lines and covers show it.
 void Form1::FollowSongChange(const std::string& title) {
     OldTitle = title;
+    const library::PlayerMessages player = Winamp();
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
-    const std::int64_t p = SendUser(0, kCurrentEntry);
+    const std::int64_t p = player.user(0, kCurrentEntry);
     if (p >= 0 && p < PlayList1.count())
         PlayList1.setCurrentIndex(int(p));
     MoveCursor(0);

@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
     UseFontAliases();
     QApplication app(argc, argv);
     kj::Form1 form;
+    if (form.Ending())
+        return 1; // the player folder check failed; its message has been shown
     form.ShowFullScreen();
     return app.exec();
 }

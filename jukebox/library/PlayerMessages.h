@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 // The player messages the library logic sends. Form1 routes them to the message layer; tests
@@ -23,6 +24,11 @@ struct PlayerMessages {
     std::function<void(std::int64_t wParam, std::uint64_t dwData, std::string_view data)> copyData;
     // WM_COMMAND with the command id in wParam.
     std::function<void(std::int64_t id)> command;
+    // Optional: WM_COPYDATA of many records in order, streamed without waiting for each reply
+    // (each record a whole payload). When empty, `copyData` sends them one by one.
+    std::function<void(std::int64_t wParam, std::uint64_t dwData,
+                       std::span<const std::string_view> records)>
+        copyDataMany = {};
 };
 
 } // namespace kj::library

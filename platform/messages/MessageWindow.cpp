@@ -145,18 +145,26 @@ void MessageWindow::drop(int fd) {
 }
 
 void MessageWindow::serve(int fd) {
-    // One packet per readiness: a client with more queued is served again on the next round,
-    // after the others.
+    // A few packets per readiness: a client that streams requests (the library hand-over) costs
+    // one wait per batch instead of one per request, and one with more queued is served again on
+    // the next round, after the others.
+    constexpr int kPacketsPerRound = 16;
+    for (int i = 0; i < kPacketsPerRound; ++i)
+        if (!serveOne(fd))
+            return;
+}
+
+bool MessageWindow::serveOne(int fd) {
     std::size_t size = 0;
     const std::span<std::uint8_t> buffer(buffer_.get(), wire::kMaxFrame);
     const auto status = net::RecvPacket(fd, buffer, size, 0);
     if (status == net::RecvStatus::TimedOut)
-        return;
+        return false; // nothing more queued
     const auto frame =
         status == net::RecvStatus::Ok ? wire::Decode(buffer.first(size)) : std::nullopt;
     if (!frame) {
         drop(fd);
-        return;
+        return false;
     }
     if (frame->type == wire::FrameType::Subscribe) {
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
@@ -164,11 +172,11 @@ void MessageWindow::serve(int fd) {
         ::shutdown(fd, SHUT_RD);
         std::lock_guard lock(mutex_);
         subscribers_.push_back(std::move(node.mapped()));
-        return;
+        return false;
     }
     if (frame->type != wire::FrameType::Send && frame->type != wire::FrameType::Post) {
         drop(fd);
-        return;
+        return false;
     }
     WindowMessage m;
     m.message = frame->message;
@@ -179,10 +187,13 @@ void MessageWindow::serve(int fd) {
     std::vector<std::uint8_t> payload;
     const LRESULT result = answer(m, payload);
     if (m.posted)
-        return;
+        return true;
     const auto reply = wire::Encode(wire::FrameType::Reply, 0, result, 0, payload);
-    if (!net::SendPacket(fd, reply, kReplyTimeoutMs))
+    if (!net::SendPacket(fd, reply, kReplyTimeoutMs)) {
         drop(fd);
+        return false;
+    }
+    return true;
 }
 
 LRESULT MessageWindow::answer(const WindowMessage& m,

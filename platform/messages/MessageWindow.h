@@ -62,6 +62,7 @@ private:
     MessageWindow() = default;
     void accept();
     void serve(int fd);
+    bool serveOne(int fd); // false when nothing more is to be read from `fd` now
     void drop(int fd);
     LRESULT answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const;
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace kj::win {
 
@@ -172,6 +174,106 @@ LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
         Exchange(hwnd, wire::FrameType::Send, WM_COPYDATA, static_cast<std::int64_t>(wParam),
                  static_cast<std::int64_t>(dwData), bytes);
     return reply ? static_cast<LRESULT>(reply->wParam) : 0;
+}
+
+std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
+                             std::span<const std::string_view> records) {
+    // Requests in flight at most: enough to keep both processes busy. Both directions are
+    // drained as they become ready, so neither side's full socket buffer can stall the other.
+    constexpr std::size_t kInFlight = 256;
+    // A reply to WM_COPYDATA is a bare header; anything longer is not one.
+    constexpr std::size_t kReplySlot = wire::kHeaderSize + 16;
+    const auto peer = Lookup(hwnd);
+    if (!peer)
+        return 0;
+    std::lock_guard lock(peer->mutex);
+    if (!Ensure(*peer))
+        return 0;
+    const int fd = peer->fd.get();
+    const int timeout = g_timeoutMs.load();
+
+    std::vector<std::vector<std::uint8_t>> packets(kInFlight);
+    std::vector<iovec> sendIov(kInFlight);
+    std::vector<mmsghdr> sendMsgs(kInFlight);
+    std::vector<std::uint8_t> replies(kInFlight * kReplySlot);
+    std::vector<iovec> recvIov(kInFlight);
+    std::vector<mmsghdr> recvMsgs(kInFlight);
+
+    std::size_t sent = 0, skipped = 0, answered = 0;
+    const auto inFlight = [&] { return sent - skipped - answered; };
+    const auto fail = [&] {
+        peer->fd.reset(); // replies may still be on their way: start afresh next time
+        return answered + skipped;
+    };
+    while (answered + skipped < records.size()) {
+        const bool room = sent < records.size() && inFlight() < kInFlight;
+        pollfd p{fd, static_cast<short>(POLLIN | (room ? POLLOUT : 0)), 0};
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return fail();
+        if (p.revents & POLLIN) {
+            const std::size_t want = std::max<std::size_t>(inFlight(), 1);
+            for (std::size_t i = 0; i < want; ++i) {
+                recvIov[i] = {replies.data() + i * kReplySlot, kReplySlot};
+                recvMsgs[i] = {};
+                recvMsgs[i].msg_hdr.msg_iov = &recvIov[i];
+                recvMsgs[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int n =
+                ::recvmmsg(fd, recvMsgs.data(), static_cast<unsigned>(want), MSG_DONTWAIT, nullptr);
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return fail();
+            for (int i = 0; i < n; ++i) {
+                const auto length = recvMsgs[i].msg_len;
+                const auto reply = (recvMsgs[i].msg_hdr.msg_flags & MSG_TRUNC) || length == 0
+                                       ? std::nullopt
+                                       : wire::Decode({replies.data() + i * kReplySlot, length});
+                if (!reply || reply->type != wire::FrameType::Reply || inFlight() == 0)
+                    return fail();
+                ++answered;
+            }
+            if (n == 0)
+                return fail(); // the window closed the connection
+        } else if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            return fail();
+        }
+        if (!(p.revents & POLLOUT))
+            continue;
+        // The next records that fit, sent with one call; oversized ones are passed over.
+        std::size_t batch = 0;
+        std::size_t next = sent;
+        while (next < records.size() && inFlight() + batch < kInFlight) {
+            const std::string_view record = records[next];
+            if (record.size() > wire::kMaxPayload) {
+                if (batch > 0)
+                    break; // keep the order: send what is batched first
+                ++next;
+                ++sent;
+                ++skipped;
+                continue;
+            }
+            packets[batch] =
+                wire::Encode(wire::FrameType::Send, WM_COPYDATA, static_cast<std::int64_t>(wParam),
+                             static_cast<std::int64_t>(dwData),
+                             {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
+            sendIov[batch] = {packets[batch].data(), packets[batch].size()};
+            sendMsgs[batch] = {};
+            sendMsgs[batch].msg_hdr.msg_iov = &sendIov[batch];
+            sendMsgs[batch].msg_hdr.msg_iovlen = 1;
+            ++batch;
+            ++next;
+        }
+        if (batch == 0)
+            continue;
+        const int n = ::sendmmsg(fd, sendMsgs.data(), static_cast<unsigned>(batch),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return fail();
+        sent += static_cast<std::size_t>(std::max(n, 0));
+    }
+    return answered + skipped;
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

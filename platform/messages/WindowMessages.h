@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kj::win {
 
@@ -49,6 +50,14 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // WM_COPYDATA without the pointer: hands `bytes` with `dwData` to the window.
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
                      std::span<const std::uint8_t> bytes);
+
+// WM_COPYDATA of many records to one window, in order, as if by one SendCopyData each, but
+// without waiting for each reply before sending the next: requests and replies stream both ways
+// at once. Returns when every record has been answered, or at the first failure (the window gone
+// or silent for the time-out). A record larger than a frame is not sent and counts as answered,
+// as SendCopyData returns 0 for it. The number of records answered.
+std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
+                             std::span<const std::string_view> records);
 
 // Queues a message without waiting for it to be handled; nonzero when it was handed over.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "List.h"
 
+#include <utility>
+
 namespace kj {
 
 List::List(QObject* parent, const QString& name) : QObject(parent) {
@@ -33,6 +35,16 @@ void List::removeItem(int index) {
 
 void List::clear() {
     items_.clear();
+    current_ = -1;
+}
+
+std::vector<std::string> List::takeItems() {
+    current_ = -1;
+    return std::exchange(items_, {});
+}
+
+void List::setItems(std::vector<std::string> items) {
+    items_ = std::move(items);
     current_ = -1;
 }
 

@@ -22,6 +22,12 @@ public:
     void removeItem(int index);
     void clear();
 
+    // All entries at once, for the procedures that work on the whole list (the playlist read, the
+    // random pool). Replacing them clears the current entry.
+    const std::vector<std::string>& items() const { return items_; }
+    std::vector<std::string> takeItems();
+    void setItems(std::vector<std::string> items);
+
     // The current entry, -1 for none. Assigning an entry of the list (even the current one)
     // announces it through `currentChanged`; an index outside the list is ignored.
     int currentIndex() const { return current_; }

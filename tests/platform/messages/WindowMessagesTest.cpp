@@ -144,6 +144,53 @@ TEST_F(WindowMessages, SendPostAndCopyDataReachTheHandler) {
     EXPECT_STREQ(small, "1. A");
 }
 
+// Records streamed without a wait per reply arrive whole and in order, interleaved with a second
+// client's requests; one too large for a frame is passed over; a window gone takes none.
+TEST_F(WindowMessages, StreamedCopyDataArrivesInOrder) {
+    std::vector<std::string> got;
+    std::atomic<int> others{0};
+    Window w("Test v1", [&](const WindowMessage& m) -> LRESULT {
+        if (m.message == WM_COPYDATA && m.lParam == 100)
+            got.emplace_back(m.data.begin(), m.data.end());
+        else
+            ++others;
+        return 1;
+    });
+    ASSERT_TRUE(w) << w.error();
+    const HWND h = FindWindowA("Test v1", nullptr);
+    ASSERT_NE(h, 0u);
+
+    std::vector<std::string> records;
+    for (int i = 0; i < 5000; ++i)
+        records.push_back("/music/song " + std::to_string(i) + std::string(i % 300, 'x') + '\0');
+    records[1234] = std::string(wire::kMaxPayload + 1, 'y');
+    std::vector<std::string_view> views(records.begin(), records.end());
+
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        // A second connection of this process to the same window, as another program's would be.
+        net::UniqueFd fd = RawConnect("Test v1");
+        std::vector<std::uint8_t> packet;
+        net::RecvPacket(fd.get(), packet, wire::kMaxFrame, 1000); // Hello
+        while (!done) {
+            const auto ping = wire::Encode(wire::FrameType::Send, WM_USER, 0, 104, {});
+            if (!net::SendPacket(fd.get(), ping, 1000) ||
+                net::RecvPacket(fd.get(), packet, wire::kMaxFrame, 1000) != net::RecvStatus::Ok)
+                break;
+        }
+    });
+    EXPECT_EQ(SendCopyDataMany(h, 1, 100, views), records.size());
+    done = true;
+    other.join();
+    records.erase(records.begin() + 1234);
+    EXPECT_EQ(got, records);
+    EXPECT_GT(others.load(), 0);
+
+    EXPECT_EQ(SendCopyDataMany(h, 1, 100, {}), 0u);
+    w.close();
+    EXPECT_EQ(SendCopyDataMany(h, 1, 100, views), 0u);
+}
+
 TEST_F(WindowMessages, NoWindowMeansZeroEverywhere) {
     EXPECT_EQ(FindWindowA("Nobody", nullptr), 0u);
     EXPECT_FALSE(IsWindow(0));

@@ -1,0 +1,240 @@
+// The jukebox's whole boot on a generated music tree, beside `find` over the same tree:
+//   kj_boot_bench generate ROOT FILES FOLDERS   make a music tree of real songs
+//   kj_boot_bench run ROOT                      time both, print side by side
+// The window is built offscreen and starts a real winamp.exe of its own (private player and
+// runtime folders, SDL's silent sink); the boot is the first tick of timstart: the scan, the
+// hand-over to the player, the playlist written by the player and read back, the first page, the
+// resume and the visualizer's set-up, up to the capture loop's first pump. The shutdown that
+// follows (state saved, playlist written again) is timed as well.
+#include "Form1.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kExtlist = "MP3:MP2:MP1:OGG:FLAC:WAV:M4A:AAC:OPUS:WMA";
+constexpr double kGoalRatio = 3.0;
+constexpr double kGoalMiB = 300.0;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// `find ROOT -type f` with its output dropped: its time.
+double Find(const std::string& root) {
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execlp("find", "find", root.c_str(), "-type", "f", "-print", nullptr);
+        ::_exit(127);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return Seconds(start);
+}
+
+double PeakMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The peak resident memory of a process, from /proc.
+double PeakMiBOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// User and system time of a process so far, from /proc.
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) // state ... cmajflt
+        fields >> skip;
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+pid_t PlayerPid(const std::string& exe) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == exe)
+            return std::atoi(entry.path().filename().c_str());
+    }
+    return -1;
+}
+
+// The layout of bench/library's trees (two levels of folders, like artist/album; a tenth of the
+// files are not songs), but every song a hard link to one of a few real MP3s: the player really
+// plays the song the boot starts, as it would in a real library, instead of trying one
+// undecodable file after another.
+int Generate(const std::string& root, long files, long folders) {
+    constexpr int kSources = 32; // a file system allows some 65,000 links to one file
+    fs::create_directories(root);
+    const std::string sources = root + "/.sources";
+    fs::create_directories(sources);
+    const std::string wav = sources + "/tone.wav";
+    if (std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=440:"
+                     "duration=1 -ac 2 '" +
+                     wav + "'")
+                        .c_str()) != 0)
+        return 1;
+    for (int i = 0; i < kSources; ++i) {
+        const std::string mp3 = sources + "/" + std::to_string(i) + ".mp3";
+        if (std::system(("lame --quiet -b 64 --tt Tone" + std::to_string(i) + " '" + wav + "' '" +
+                         mp3 + "'")
+                            .c_str()) != 0)
+            return 1;
+    }
+    long top = 1;
+    while (top * top < folders)
+        ++top;
+    const long perTop = folders / top - 1;
+    std::vector<std::string> all;
+    for (long a = 0; a < top; ++a) {
+        const std::string artist =
+            root + "/Artist " + std::to_string(a) + (a % 2 ? " Band" : " group");
+        all.push_back(artist);
+        for (long b = 0; b < perTop; ++b)
+            all.push_back(artist + "/" + (b % 3 ? "album " : "Album ") + std::to_string(b));
+    }
+    for (const auto& folder : all)
+        ::mkdir(folder.c_str(), 0755);
+    const char* kinds[] = {".mp3", ".MP3", ".flac", ".ogg", ".mp3",
+                           ".wav", ".mp3", ".Mp3",  ".m4a", ".jpg"};
+    for (long i = 0; i < files; ++i) {
+        const std::string& folder = all[static_cast<std::size_t>(i) % all.size()];
+        const std::string name = folder + "/" + std::to_string(i % 97) + " - Some Title Of Song " +
+                                 std::to_string(i) + kinds[i % 10];
+        const std::string source = sources + "/" + std::to_string(i % kSources) + ".mp3";
+        if (::link(source.c_str(), name.c_str()) != 0) {
+            std::perror(name.c_str());
+            return 1;
+        }
+    }
+    std::printf("generated %ld files in %zu folders under %s\n", files, all.size() + 1,
+                root.c_str());
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    const std::string tree = fs::absolute(argv[2]).string();
+    char pattern[] = "/tmp/kj-boot-bench-XXXXXX";
+    const fs::path work = ::mkdtemp(pattern);
+    const fs::path player = work / "player", program = work / "program", run = work / "run";
+    for (const auto& f : {player, program, run})
+        fs::create_directories(f);
+    ::chmod(run.c_str(), 0700);
+    fs::copy_file(KJ_WINAMP_EXE, player / "winamp.exe");
+    std::ofstream(player / "winamp.ini") << "[Winamp]\nextlist=" << kExtlist << "\n";
+    std::ofstream(program / "jukebox.ini")
+        << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree << "/\n";
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    Find(tree); // warms the cache for both
+    const double find = std::min(Find(tree), Find(tree));
+
+    QApplication app(argc, argv);
+    auto start = Clock::now();
+    kj::Form1 form(
+        {program, {}, true, [](const std::string& text, kj::MessageIcon, const std::string&) {
+             std::fprintf(stderr, "message: %s\n", text.c_str());
+         }});
+    const double startUp = Seconds(start);
+    if (form.Ending() || form.WinAMPhWnd == 0) {
+        std::fprintf(stderr, "the player did not start\n");
+        return 1;
+    }
+    const pid_t playerPid = PlayerPid((player / "winamp.exe").string());
+
+    form.timstart.setEnabled(false);
+    const double playerCpu = CpuSecondsOf(playerPid), jukeboxCpu = CpuSeconds();
+    // The boot ends where the capture loop takes over: its first pump of the window's events
+    // measures the end and stops the capture, so that the boot's handler returns.
+    double boot = -1;
+    QTimer::singleShot(0, &form, [&] {
+        boot = Seconds(start);
+        form.StopCapture();
+    });
+    start = Clock::now();
+    QMetaObject::invokeMethod(&form, "on_timstart_timeout", Qt::DirectConnection);
+    if (boot < 0) // no capture loop ran (the device did not open): the handler's own time
+        boot = Seconds(start);
+    const double bootCpu = CpuSeconds() - jukeboxCpu;
+    const double bootPlayerCpu = CpuSecondsOf(playerPid) - playerCpu;
+    const double jukeboxMiB = PeakMiB();
+    const double playerMiB = PeakMiBOf(playerPid);
+    const long songs = form.PlayList1.count();
+
+    start = Clock::now();
+    form.close();
+    const double shutdown = Seconds(start);
+    for (int i = 0; i < 500 && ::kill(playerPid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code ec;
+    fs::remove_all(work, ec);
+
+    const double ratio = boot / find;
+    std::printf("songs in the playlist: %ld; start-up (player started and found) %.3f s, "
+                "shutdown %.3f s\n",
+                songs, startUp, shutdown);
+    std::printf("%-26s %10s %14s %20s\n", "", "time (s)", "CPU (s)", "peak resident (MiB)");
+    std::printf("%-26s %10.3f %14s %20s\n", "find -type f (reference)", find, "", "");
+    std::printf("%-26s %10.3f %14.3f %20.1f\n", "jukebox boot", boot, bootCpu, jukeboxMiB);
+    std::printf("%-26s %10s %14.3f %20.1f\n", "  player during the boot", "", bootPlayerCpu,
+                playerMiB);
+    std::printf("ratio boot / find %.2f (goal <= %.0f: %s); jukebox memory goal <= %.0f MiB: %s\n",
+                ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "MISSED", kGoalMiB,
+                jukeboxMiB <= kGoalMiB ? "met" : "MISSED");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "generate" && argc == 5)
+        return Generate(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if (mode == "run" && argc == 3)
+        return Run(argc, argv);
+    std::fprintf(stderr, "usage: %s generate ROOT FILES FOLDERS | run ROOT\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,178 @@
+// Start-up and shutdown: connecting to the player while the window is created, the boot on the
+// first tick of timstart, restoring the last run's state, and the shutdown however the window
+// closes.
+#include "Form1.h"
+#include "SettingValues.h"
+#include "StopSignals.h"
+#include "jukebox/library/PoolFile.h"
+#include "jukebox/library/Resume.h"
+#include "jukebox/winamp/WinampLink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <chrono>
+#include <utility>
+
+namespace kj {
+namespace {
+
+constexpr const char* kState = "dont tamper with";
+// How long a player started by the jukebox has to make its window.
+constexpr std::chrono::seconds kPlayerStartTimeout{10};
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+library::PlayerMessages Form1::Winamp() const {
+    return winamp::MessagesTo(static_cast<win::HWND>(WinAMPhWnd));
+}
+
+// Stage 1: the player's folder, the key map, and the player's window, started when none is there.
+bool Form1::ConnectToWinamp() {
+    WinampPath = ReadSetting("Kestrivane", "WinampPath", kStartupCapacity);
+    if (WinampPath.empty() || WinampPath.back() != '/')
+        WinampPath += '/';
+    // A missing settings file or key reads as the settings file's own path, which fails here too.
+    if (!FileExists(WinampPath + "winamp.exe")) {
+        MsgBox("Invalid Winamp Folder! Please check settings.", MessageIcon::Error);
+        return false;
+    }
+
+    const std::pair<const char*, Dynamic*> keys[] = {
+        {"uiup", &UiUp},
+        {"uidown", &UiDown},
+        {"uileft", &UiLeft},
+        {"uiright", &UiRight},
+        {"uinextpage", &UiNextpage},
+        {"uiprevpage", &UiPrevpage},
+        {"enter/play", &Jenter},
+        {"escape/cancel", &Jescape},
+        {"callbutton", &Callbutton},
+        {"volup", &Volup},
+        {"voldown", &Voldown},
+        {"nextsong", &Nextsong},
+        {"prevsong", &Prevsong},
+        {"vistoggle", &VisToggle},
+        {"pause", &JPause},
+        {"shuffle", &ShuffleToggle},
+        {"repeat", &RepeatToggle},
+    };
+    for (const auto& [key, member] : keys)
+        *member = ReadSetting("controls", key, kStartupCapacity);
+
+    WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(winamp::kWindowClass, nullptr));
+    if (WinAMPhWnd == 0) {
+        // A player just started needs a moment to make its window; looking only once, at once,
+        // would find nothing and end the jukebox at its first poll.
+        playerPid_ = winamp::StartHidden(WinampPath + "winamp.exe");
+        WinAMPhWnd =
+            static_cast<std::int32_t>(winamp::WaitForWindow(playerPid_, kPlayerStartTimeout));
+    }
+
+    timKillStatus.setEnabled(true);
+    return true;
+}
+
+// SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does an end
+// of the application that does not close the window first (a session ending).
+void Form1::CatchStopSignals() {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Shutdown(); });
+    stopSignals_ = std::make_unique<StopSignals>();
+    if (stopSignals_->fd() < 0)
+        return;
+    stopNotifier_ = std::make_unique<QSocketNotifier>(stopSignals_->fd(), QSocketNotifier::Read);
+    connect(stopNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        stopSignals_->take();
+        close();
+    });
+}
+
+// Stage 3, the boot: runs once, on the first tick.
+void Form1::on_timstart_timeout() {
+    timstart.setEnabled(false);
+    if (!BuildLibrary())
+        return; // no music folders: the window has been closed
+    GetM3UFile();
+    if (RandomList.count() == 0)
+        GetRandomSong();
+    if (PlayList1.count() > 0) {
+        PlayList1.setCurrentIndex(0); // the page starts at the first song
+        SongNP.setCaption(lblSong[CurrentCard].caption());
+        ArtistNP.setCaption(lblArtist[CurrentCard].caption());
+    }
+    SearchForFirstSong();
+
+    SetUpColourBand();
+    Update.setEnabled(true); // the poll of the player
+    // The capture loop, when a device opens, carries the program from here on: every later
+    // event, the shutdown included, runs inside its pumps.
+    StartVisualizer();
+}
+
+void Form1::SearchForFirstSong() {
+    const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
+    const auto resume = library::ResumeEntry(PlayList1.items(), saved);
+    lastSong = resume ? std::to_string(*resume) : std::string();
+    const library::PlayerMessages player = Winamp();
+    if (resume) {
+        // The saved path is the entry before the song that played: this replays that song.
+        player.user(*resume, library::kSetCurrentEntry);
+        player.command(library::kPlay);
+    } else {
+        player.command(library::kPlay);
+        const library::Position current = player.user(0, library::kCurrentEntry);
+        if (current >= 0 && current < PlayList1.count())
+            PlayList1.setCurrentIndex(static_cast<int>(current));
+    }
+
+    Shuffle = ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
+    lblstatus2.setCaption(Shuffle ? "Shuffle On" : "Shuffle OFF");
+
+    // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
+    // else, such as the file's own path for an absent key, is the start-up volume, so that no
+    // such text is ever written back as the volume.
+    const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
+    Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
+    player.user(VolumeForPlayer(VolumeFromText(volume)), winamp::kSetVolume);
+    PlaceVolumeSlider();
+
+    Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+}
+
+// Runs once, however the window is closed: the quit key, the poll finding the player gone, the
+// library scan without music folders, the window manager, SIGTERM or SIGINT.
+void Form1::Shutdown() {
+    // A program ending without the shutdown (a failed start-up check, no capture device) saves
+    // nothing.
+    if (!start_ || shutDown_ || Ending())
+        return;
+    shutDown_ = true;
+
+    library::SaveRandomPool(ProgramFolder() / "rndbuffer.m3u", RandomList.items(), SRandom);
+    WriteSetting(kState, "VolumeState", Volumelevel.text());
+    const library::PlayerMessages player = Winamp();
+    lastSong = library::LastSongToSave(PlayList1.items(), player.user(0, library::kCurrentEntry));
+    WriteSetting(kState, "LastSong", lastSong);
+    WriteSetting(kState, "VisNum", std::to_string(Visnum));
+    WriteSetting(kState, "Shuffle", Shuffle ? "1" : "0");
+    player.user(0, library::kWritePlaylist);
+    winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
+
+    if (hWaveIn)
+        StopCapture();
+    winamp::ReapIfEnded(playerPid_);
+    EndProgram(0);
+}
+
+} // namespace kj

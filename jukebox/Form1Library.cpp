@@ -1,0 +1,68 @@
+// Library and playlists: the player's playlist rebuilt from the music folders, read back into
+// PlayList1, and the jukebox's own random play.
+#include "Form1.h"
+#include "jukebox/library/HandOver.h"
+#include "jukebox/library/PlaylistFile.h"
+#include "jukebox/library/Scan.h"
+
+namespace kj {
+
+bool Form1::BuildLibrary() {
+    // The player's own list of extensions, read from its settings file like ours.
+    const std::filesystem::path playerIni = WinampPath + "winamp.ini";
+    dirty.setText(kj::ReadSetting(playerIni, "Winamp", "extlist", kDirsCapacity));
+    ExtPatterns = library::ExtPatterns(dirty.text());
+
+    const std::string dirs = ReadSetting("Kestrivane", "Dirs", kDirsCapacity);
+    if (dirs.empty()) {
+        MsgBox("Please setup the jukebox.ini first!", MessageIcon::None);
+        close(); // the shutdown runs and the program ends
+        return false;
+    }
+    MusicDirs = library::MusicDirs(dirs);
+
+    List1.clear();
+    std::vector<std::string> list2;
+    for (const std::string& folder : MusicDirs) {
+        std::vector<library::ScannedFolder> list1;
+        library::ScanFolders(folder, list1);
+        library::CollectSongFiles(ExtPatterns, list1, list2);
+    }
+    List2.setItems(std::move(list2));
+    AddSongsToWinamp();
+    // Handed over: the player's playlist file is the library from here on, and a second copy of
+    // a million paths would only cost memory.
+    List2.clear();
+    return true;
+}
+
+void Form1::AddSongsToWinamp() {
+    library::AddSongsToWinamp(List2.items(), Winamp());
+}
+
+void Form1::GetM3UFile() {
+    std::vector<std::string> entries = PlayList1.takeItems();
+    library::GetM3UFile(WinampPath + "winamp.m3u", entries);
+    PlayList1.setItems(std::move(entries));
+}
+
+void Form1::GetRandomSong() {
+    if (!uniform_)
+        uniform_ = library::MakeUniformSource();
+    library::RandomSongHooks hooks{
+        Winamp(),
+        [this](library::Position entry) { PlayList1.setCurrentIndex(static_cast<int>(entry)); },
+        [this] {
+            MoveCursor(0);
+            CurrentCard = 0;
+            SongNP.setCaption(lblSong[0].caption());
+            ArtistNP.setCaption(lblArtist[0].caption());
+            timKillcursor.setEnabled(true);
+        },
+    };
+    library::RandomPool pool = RandomList.takeItems();
+    library::GetRandomSong(pool, PlayList1.count(), uniform_, hooks);
+    RandomList.setItems(std::move(pool));
+}
+
+} // namespace kj

@@ -1,0 +1,38 @@
+// The jukebox's link to the outside player: its window class, the one way messages reach it, and
+// starting it when it is not running.
+#pragma once
+
+#include "jukebox/library/PlayerMessages.h"
+
+#include <chrono>
+#include <messages/WindowMessages.h>
+#include <string>
+#include <sys/types.h>
+
+namespace kj::winamp {
+
+inline constexpr const char* kWindowClass = "Winamp v1.x";
+inline constexpr std::int64_t kSetVolume = 122; // WM_USER 122: volume 0..255
+
+// The player's message table sent to `hwnd` with synchronous sends. Every area sends through
+// this; a window that is gone (or 0) takes nothing and replies 0.
+library::PlayerMessages MessagesTo(win::HWND hwnd);
+
+// Posts WM_CLOSE with wParam 0 and does not wait: the player writes its playlist and ends.
+void PostClose(win::HWND hwnd);
+
+// Starts `program` the way a hidden player is started: detached in a session of its own, its
+// standard streams on /dev/null, no descriptor of ours inherited, not waited for. Its process id,
+// or -1 when it could not be started.
+pid_t StartHidden(const std::string& program);
+
+// Looks for the player's window every 20 ms until it answers or `timeout` has passed; gives up at
+// once when the started process `pid` (if > 0) has ended, and then sets `pid` to -1. The window,
+// or 0.
+win::HWND WaitForWindow(pid_t& pid, std::chrono::milliseconds timeout);
+
+// Collects the started process `pid` if it has ended, so it does not linger as a zombie; `pid`
+// becomes -1 then.
+void ReapIfEnded(pid_t& pid);
+
+} // namespace kj::winamp
