@@ -307,8 +307,8 @@ TEST_F(Boot, AMissingDirsKeyBootsAnEmptyLibrary) {
 }
 
 // The player ends between the start-up and the boot: every message goes nowhere at once, the
-// playlist is what the last "winamp.m3u" held (nothing without one), and the jukebox runs on
-// until it is closed, saving no song.
+// playlist is what the last "winamp.m3u" held (nothing without one), and the status poll's first
+// tick closes the window, saving no song.
 TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
     const auto songs = Songs(3);
     Extlist("MP3");
@@ -328,9 +328,13 @@ TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(form->PlayList1.items(),
                   oldPlaylist ? std::vector<std::string>{songs[2]} : std::vector<std::string>{});
-        EXPECT_TRUE(form->Update.isActive());
-        form->close();
-        EXPECT_TRUE(form->ShutDown());
+        // The status poll's first tick finds no player and closes the window: the shutdown runs.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return form->ShutDown();
+            },
+            3000));
         EXPECT_NE(Ini().find("LastSong=\n"), std::string::npos) << Ini();
         ended.clear();
     }
@@ -410,7 +414,13 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
             ASSERT_EQ(form->PlayList1.count(), 8);
             if (k.resumed >= 0) {
                 EXPECT_TRUE(Playing(k.resumed));
-                EXPECT_EQ(form->PlayList1.currentIndex(), 0);
+                // The status poll brings the page to the resumed song.
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        QApplication::processEvents();
+                        return form->PlayList1.currentIndex() == k.resumed;
+                    },
+                    3000));
             } else {
                 EXPECT_TRUE(form->lastSong.empty());
                 EXPECT_EQ(form->PlayList1.currentIndex(), player.user(0, kCurrent));
