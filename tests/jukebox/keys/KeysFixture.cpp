@@ -28,6 +28,8 @@ void KeysTest::SetUpTestSuite() {
     static char name[] = "keys_form_test";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
+    app_->setQuitOnLastWindowClosed(false);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1); // the window's own capture devices: silent, paced
 }
 
 void KeysTest::TearDownTestSuite() {

@@ -1,0 +1,130 @@
+// The whole jukebox from the keyboard: started for real (player found, library scanned, boot,
+// capture loop), worked with the sample keys, quit with the quit key, and started again.
+#include "KeysFixture.h"
+#include "TestMedia.h"
+
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace kj::test {
+namespace {
+
+constexpr const char* kSampleControls = "[controls]\nuiup=38\nuidown=40\nuileft=37\nuiright=39\n"
+                                        "uinextpage=34\nuiprevpage=33\nenter/play=13\n"
+                                        "escape/cancel=27\ncallbutton=74\nvolup=107\n"
+                                        "voldown=109\nnextsong=78\nprevsong=66\nvistoggle=86\n"
+                                        "pause=80\nshuffle=83\nrepeat=82\n";
+
+class QuitAndResume : public KeysTest {
+protected:
+    void TearDown() override {
+        form_.reset();
+        if (player_)
+            for (pid_t pid : started_)
+                ::kill(pid, SIGKILL);
+        KeysTest::TearDown();
+    }
+
+    // Starts the jukebox and runs `whileRunning` inside its capture loop once the poll runs.
+    void Run(const std::function<void()>& whileRunning) {
+        Form1Options options{folder_, {}, true};
+        options.messageBox = [](const std::string& text, MessageIcon, const std::string&) {
+            ADD_FAILURE() << "message box: " << text;
+        };
+        options.endProgram = [this](int status) { ended_.push_back(status); };
+        form_ = std::make_unique<Form1>(std::move(options));
+        form_->show();
+        bool ran = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (ran || !form_->Update.isActive())
+                return;
+            ran = true;
+            whileRunning();
+            if (!form_->Ending())
+                form_->StopCapture();
+        });
+        watch.start(20);
+        ASSERT_TRUE(Spin([&] { return ran && !form_->timstart.isActive(); }, 20000));
+    }
+
+    std::string Ini() const { return ReadFile((folder_ / "jukebox.ini").string()); }
+    bool Plays(std::int64_t entry) {
+        return Spin([&] { return PlayerEntry() == entry && player_->user(0, 104) == 1; }, 5000);
+    }
+
+    std::vector<pid_t> started_;
+    std::vector<int> ended_;
+};
+
+TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
+    player_ = std::make_unique<PlayerProcess>();
+    const std::string music = (folder_ / "music").string();
+    fs::create_directories(music);
+    for (int i = 0; i < 4; ++i)
+        fs::copy_file(LongSong(), music + "/s" + std::to_string(i) + ".mp3");
+    WriteFile(player_->file("winamp.ini"), "[Winamp]\nextlist=MP3\n");
+    WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\nWinampPath=" + player_->folder() +
+                                                      "\nDirs=" + music + "\nSuperRandom=1\n" +
+                                                      kSampleControls);
+    started_.push_back(player_->start());
+    ASSERT_NE(player_->hwnd(), 0u);
+
+    std::int64_t playing = -1;
+    std::string pool; // as the pool file holds it
+    Run([&] {
+        Form1& f = *form_;
+        ASSERT_EQ(f.PlayList1.count(), 4);
+        player_->user(1, 121); // entry 0 plays, as if chosen
+        player_->command(40044);
+        Press(Qt::Key_N); // next song: entry 1
+        ASSERT_TRUE(Plays(1));
+        Press(Qt::Key_Minus, Qt::KeypadModifier);
+        Press(Qt::Key_Minus, Qt::KeypadModifier);
+        f.Visnum = 0;
+        Press(Qt::Key_V);
+        Press(Qt::Key_V);
+        // The boot played a random song from a fresh pool, so the pool is not empty and the
+        // shuffle key leaves it.
+        ASSERT_EQ(f.RandomList.count(), 4);
+        Press(Qt::Key_S);
+        ASSERT_TRUE(f.Shuffle);
+        for (int i = 0; i < f.RandomList.count(); ++i)
+            pool += "\"" + f.RandomList.item(i) + "\"\r\n";
+        playing = PlayerEntry();
+        Press(Qt::Key_Escape); // quit: the shutdown runs and the program ends
+    });
+    ASSERT_EQ(ended_, std::vector<int>{0});
+    const std::string ini = Ini();
+    EXPECT_NE(ini.find("VolumeState=249.9\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("VisNum=2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Shuffle=1\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LastSong=" + music + "/s0.mp3\n"), std::string::npos) << ini;
+    EXPECT_EQ(ReadFile((folder_ / "rndbuffer.m3u").string()), pool);
+    EXPECT_EQ(PlayerProcess::waitExit(player_->pid(), 5000), 0); // the player was closed
+
+    // The next start, with the player started again: everything comes back.
+    form_.reset();
+    ended_.clear();
+    player_->start(); // a new window of the same player folder
+    started_.push_back(player_->pid());
+    Run([&] {
+        Form1& f = *form_;
+        EXPECT_TRUE(Plays(playing));
+        EXPECT_EQ(f.Volumelevel.text(), "249.9");
+        EXPECT_EQ(f.Visnum, 2);
+        EXPECT_TRUE(f.Shuffle);
+        EXPECT_EQ(f.lblstatus2.caption(), "Shuffle On");
+        EXPECT_EQ(f.RandomList.count(), 4); // kept: no random song at this boot
+        // The poll brings the page to the resumed song, and the keys work on.
+        EXPECT_TRUE(Spin([&] { return f.PageStart() == playing; }, 3000));
+        Press(Qt::Key_Escape);
+    });
+    EXPECT_EQ(ended_, std::vector<int>{0});
+}
+
+} // namespace
+} // namespace kj::test
