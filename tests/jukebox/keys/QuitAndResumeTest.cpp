@@ -126,5 +126,31 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
     EXPECT_EQ(ended_, std::vector<int>{0});
 }
 
+TEST_F(QuitAndResume, PlayerKilledWhilePlayingEndsThroughTheShutdown) {
+    player_ = std::make_unique<PlayerProcess>();
+    const std::string music = (folder_ / "music").string();
+    fs::create_directories(music);
+    fs::copy_file(LongSong(), music + "/s0.mp3");
+    WriteFile(player_->file("winamp.ini"), "[Winamp]\nextlist=MP3\n");
+    WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\nWinampPath=" + player_->folder() +
+                                                      "\nDirs=" + music + "\nSuperRandom=1\n" +
+                                                      kSampleControls);
+    started_.push_back(player_->start());
+    Run([&] {
+        Press(Qt::Key_Minus, Qt::KeypadModifier);
+        Press(Qt::Key_V);
+        ::kill(player_->pid(), SIGKILL);
+        PlayerProcess::waitExit(player_->pid(), 3000);
+        // The poll's next tick finds the window gone and closes ours.
+        EXPECT_TRUE(Spin([&] { return !ended_.empty(); }, 3000));
+    });
+    EXPECT_EQ(ended_, std::vector<int>{0});
+    const std::string ini = Ini();
+    EXPECT_NE(ini.find("VolumeState=252.45\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("VisNum=1\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("LastSong=\n"), std::string::npos) << ini; // no player to ask
+    EXPECT_TRUE(fs::exists(folder_ / "rndbuffer.m3u"));
+}
+
 } // namespace
 } // namespace kj::test
