@@ -153,7 +153,7 @@ void MessageWindow::serve(int fd) {
     if (status == net::RecvStatus::TimedOut)
         return;
     const auto frame =
-        status == net::RecvStatus::Ok ? wire::Decode(buffer.first(size)) : std::nullopt;
+        status == net::RecvStatus::Ok ? wire::DecodeRequest(buffer.first(size)) : std::nullopt;
     if (!frame) {
         drop(fd);
         return;
@@ -164,10 +164,6 @@ void MessageWindow::serve(int fd) {
         ::shutdown(fd, SHUT_RD);
         std::lock_guard lock(mutex_);
         subscribers_.push_back(std::move(node.mapped()));
-        return;
-    }
-    if (frame->type != wire::FrameType::Send && frame->type != wire::FrameType::Post) {
-        drop(fd);
         return;
     }
     WindowMessage m;
