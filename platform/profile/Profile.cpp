@@ -181,6 +181,9 @@ bool BreaksLines(std::string_view s) {
 
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view fallback, std::size_t capacity) {
+    // The names are taken as WriteString takes them, so what it wrote reads back.
+    section = Trim(section);
+    key = Trim(key);
     const auto content = ReadWholeFile(file);
     if (!content)
         return AsCBuffer(fallback, capacity);

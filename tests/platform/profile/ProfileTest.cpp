@@ -124,6 +124,14 @@ TEST_F(ProfileTest, CreatesFileAndSection) {
     EXPECT_EQ(ReadString(file_, "dont tamper with", "lastsong", "DEFAULT", 300), "");
 }
 
+// Names are taken without the blanks around them by both calls, as the file's own names are.
+TEST_F(ProfileTest, NamesWithBlanksAroundThemReadBackWhatWasWritten) {
+    ASSERT_TRUE(WriteString(file_, " Extra\t", "Name ", "v"));
+    EXPECT_EQ(Get(), "[Extra]\nName=v\n");
+    EXPECT_EQ(ReadString(file_, " Extra\t", "Name ", "DEFAULT", 300), "v");
+    EXPECT_EQ(ReadString(file_, "extra", "\tname", "DEFAULT", 300), "v");
+}
+
 TEST_F(ProfileTest, KeepsPermissionsAndLeavesNoTemporaryFile) {
     Put("[a]\nx=1\n");
     ::chmod(file_.c_str(), 0640);
