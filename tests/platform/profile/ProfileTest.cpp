@@ -132,6 +132,17 @@ TEST_F(ProfileTest, NamesWithBlanksAroundThemReadBackWhatWasWritten) {
     EXPECT_EQ(ReadString(file_, "extra", "\tname", "DEFAULT", 300), "v");
 }
 
+// A file whose last line ends in a bare CR (cut between CR and LF): that line keeps its value
+// when a line is added after it.
+TEST_F(ProfileTest, LineAddedAfterALastLineEndingInCarriageReturn) {
+    for (const std::string section : {"a", "new"}) {
+        Put("[a]\r\nx=255\r");
+        ASSERT_TRUE(WriteString(file_, section, "y", "1")) << section;
+        EXPECT_EQ(ReadString(file_, "a", "x", "DEFAULT", 300), "255") << section;
+        EXPECT_EQ(ReadString(file_, section, "y", "DEFAULT", 300), "1") << section;
+    }
+}
+
 TEST_F(ProfileTest, KeepsPermissionsAndLeavesNoTemporaryFile) {
     Put("[a]\nx=1\n");
     ::chmod(file_.c_str(), 0640);
