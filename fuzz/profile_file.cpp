@@ -25,12 +25,13 @@ bool SameName(std::string_view a, std::string_view b) {
     });
 }
 
-// The lines of a text, each without its line ending.
+// The lines of a text, each without its line ending. Trailing CRs all go: an unended last line
+// "x\r" may gain a line ending when a line is added after it, and stays the same line.
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         std::string_view line = kj::fuzz::TakeField(text);
-        if (line.ends_with('\r'))
+        while (line.ends_with('\r'))
             line.remove_suffix(1);
         lines.push_back(line);
     }
