@@ -1,11 +1,42 @@
 #include "Extlist.h"
 #include "M3u.h"
+#include "Player.h"
 #include "Playlist.h"
 #include "Title.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace kj::player;
+
+// WM_COPYDATA records that add a file: the path ends at its NUL, and a record with no path (also
+// one of no bytes at all, which arrives with no data pointer) or with a line break adds nothing.
+TEST(PlayerMessages, AddFileTakesThePathUpToItsNul) {
+    Playback playback({}); // no output opened: nothing is played here
+    Player player(playback, std::filesystem::temp_directory_path());
+    struct Case {
+        std::string bytes;
+        long dwData;
+        kj::win::LRESULT result;
+    };
+    const Case cases[] = {{std::string("/music/a.mp3\0junk", 17), msg::kAddFile, 1},
+                          {"/music/b.mp3", msg::kAddFile, 1},
+                          {"", msg::kAddFile, 0},
+                          {std::string("\0", 1), msg::kAddFile, 0},
+                          {"/music/c\n.mp3", msg::kAddFile, 0},
+                          {"/music/d.mp3", msg::kAddFile + 1, 0}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        kj::win::WindowMessage m;
+        m.message = kj::win::WM_COPYDATA;
+        m.lParam = c.dwData;
+        m.data = bytes;
+        EXPECT_EQ(player.handle(m), c.result) << c.bytes;
+    }
+    ASSERT_EQ(player.playlist().size(), 2u);
+    EXPECT_EQ(player.playlist().at(0).path, "/music/a.mp3");
+    EXPECT_EQ(player.playlist().at(1).path, "/music/b.mp3");
+}
 
 TEST(Title, NamesASongByItsTagsOrItsFileName) {
     struct Case {
