@@ -1,8 +1,11 @@
 #include "Form1.h"
 
+#include "platform/capture/CaptureDevices.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <utility>
@@ -36,7 +39,8 @@ Form1::Form1(Form1Options options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
                                                    : options.programFolder),
-      pictureFolder_(std::move(options.pictureFolder)), start_(options.start) {
+      pictureFolder_(std::move(options.pictureFolder)), start_(options.start),
+      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -122,6 +126,8 @@ void Form1::CreateElements() {
     const QImage bubble = LoadPicture("bubble.bmp");
     bub.setPicture(bubble);
     image1.setPicture(bubble);
+    vis.bub = bubble;
+    vis.image1 = QSizeF(image1.width(), image1.height());
 }
 
 std::string Form1::ReadSetting(std::string_view section, std::string_view key,
@@ -143,6 +149,30 @@ std::filesystem::path Form1::PicturePath(std::string_view name) const {
 QImage Form1::LoadPicture(std::string_view name) const {
     QImage picture(QString::fromStdString(PicturePath(name).string()));
     return picture;
+}
+
+void Form1::MsgBox(const std::string& text, MessageIcon icon, const std::string& title) {
+    const std::string shownTitle = title.empty() ? std::string("Kestrivane Jukebox") : title;
+    if (messageBox_) {
+        messageBox_(text, icon, shownTitle);
+        return;
+    }
+    const auto qicon = icon == MessageIcon::Error     ? QMessageBox::Critical
+                       : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                                      : QMessageBox::NoIcon;
+    QMessageBox box(qicon, QString::fromStdString(shownTitle), QString::fromStdString(text),
+                    QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+void Form1::EndProgram(int status) {
+    if (ending_)
+        return;
+    ending_ = true;
+    if (endProgram_)
+        endProgram_(status);
+    else
+        QCoreApplication::exit(status);
 }
 
 void Form1::ShowFullScreen() {

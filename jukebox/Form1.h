@@ -19,16 +19,28 @@
 #include "Shape.h"
 #include "TextField.h"
 #include "Timer.h"
+#include "jukebox/library/Position.h"
+#include "jukebox/visualizer/ElementPane.h"
+#include "jukebox/visualizer/VisualizerState.h"
+#include "platform/capture/CaptureDevice.h"
 
 #include <QImage>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kj {
+
+namespace capture {
+class CaptureDevices;
+}
+
+enum class MessageIcon { None, Error, Warning };
 
 // A flag: -1 for true, 0 for false.
 using Flag = std::int16_t;
@@ -44,6 +56,14 @@ struct Form1Options {
     // Run the start-up: connect to the player and boot. Off, the window is built with its look
     // and layout only, touching no player (tests).
     bool start = true;
+
+    // Shows a modal message box and returns once it is dismissed. Empty: a real one. Tests
+    // record the boxes instead.
+    std::function<void(const std::string& text, MessageIcon icon, const std::string& title)>
+        messageBox = nullptr;
+    // Ends the program with an exit status once control is back in the event loop. Empty: the
+    // application's own exit.
+    std::function<void(int status)> endProgram = nullptr;
 };
 
 class Form1 : public QWidget {
@@ -68,6 +88,15 @@ public:
     // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
     QImage LoadPicture(std::string_view name) const;
 
+    // ---- Program (Form1.cpp) ---------------------------------------------------------------
+    // A modal message box with one OK button; an empty title gives the program's name.
+    void MsgBox(const std::string& text, MessageIcon icon, const std::string& title = {});
+    // Ends the program: nothing more is drawn or captured, and the event loop stops as soon as
+    // the handler running now returns to it. Whatever is still open around a nested pump (the
+    // capture loop and the boot's handler) unwinds without doing any more work.
+    void EndProgram(int status = 0);
+    bool Ending() const { return ending_; }
+
     // ---- Start-up and shutdown (Form1Boot.cpp) -------------------------------------------
 
     // ---- Screen layout and look (Form1Look.cpp) ------------------------------------------
@@ -86,8 +115,57 @@ public:
     // ---- Library and playlists (Form1Library.cpp) ----------------------------------------
 
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
+    // The page start: the current entry of PlayList1, -1 when the playlist is empty. Assign it
+    // with PlayList1.setCurrentIndex(...): the ten cards are rebuilt before that call returns.
+    library::Position PageStart() const { return PlayList1.currentIndex(); }
+    // Fills card `labelnum` (0..9) from the song file `Sfilename`; an empty name blanks the card.
+    void Getid3tag(const std::string& Sfilename, int labelnum);
+    // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
+    // program; a cover not found, or that is no picture, hides its element.
+    void GetAlbum(const std::string& Album);
+    // GetAlbum with the album of the song file `songPath`'s tag (empty when it has none).
+    void ShowCoversOf(const std::string& songPath);
+    // A card is empty when it shows neither title nor artist; it cannot be played.
+    bool CardIsEmpty(int Index) const;
+    // Asks the player to play the entry on the selected card (PageStart() + CurrentCard); the
+    // caller has made sure the card is not empty.
+    void PlaySelectedCard();
+    // The enter command: shows the frame and, unless the selected card is empty, plays it and
+    // shows it in the now-playing block with its covers.
+    void EnterCard();
 
+private slots:
+    void on_PlayList1_currentChanged(int index); // the page rebuild
+    void on_Form1_CardClicked(int Index);        // selects and plays card Index
+    void on_timKillcursor_timeout();             // hides the frame
+
+private:
+    // The selected card's title and artist go to the now-playing lines, and the player's
+    // title is noted so the status poll does not take this song for a change of its own.
+    void ShowSelectedAsPlaying();
+    // Draws card i at once, while the next cards are still being read.
+    void RepaintCard(int i);
+
+public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
+    // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
+    // length from "Number of Colors" and "Adjustment Buffer".
+    void SetUpColourBand();
+    // The end of the boot: InitDevices, StartCapture, then the first bubble's offset. Returns
+    // when capture has stopped (the device did not open or went away) or the program ends.
+    void StartVisualizer();
+    // Lists the capture devices in DevicesBox at their device numbers and selects device 0;
+    // with none, the "Ack!" box and the program ends without the shutdown.
+    void InitDevices();
+    // Opens the selected device and runs CaptureLoop until capture stops; with a device that
+    // does not open, the "Ack!" box and it returns at once.
+    void StartCapture();
+    // Buffer after buffer: wait, DrawData, pump pending events, while hWaveIn is open.
+    void CaptureLoop();
+    // Resets and closes the device; the capture loop ends at its next test of hWaveIn.
+    void StopCapture();
+    // Pumps pending events, then draws CaptureBuffer on the panes in mode Visnum.
+    void DrawData();
 
     // ---- Elements --------------------------------------------------------------------------
     // Declared back to front: an element declared later is created later and lies on top.
@@ -148,20 +226,19 @@ public:
     Dynamic JumpString{std::string()};
     Flag Shuffle = kFalse;
     Flag SRandom = kFalse;
-    std::int16_t Visnum = 0;
+    // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
+    // visColorX1, viscolorX2, visColor, visColor2, AlbumX, albumY, BubbleX, BubbleY, ...).
+    visualizer::VisualizerState vis;
+    std::int16_t& Visnum = vis.Visnum; // the mode, also set by the boot and the keys
     std::int16_t CurrentCard = 0;
 
     // Key codes of the commands, as read from section "controls".
     Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
         Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
 
-    // Section "Visualizations" and the effects' state.
-    Dynamic xColor, xSpeed, xBuffer;
-    std::int32_t xCount = 0;
-    Dynamic visColorX1, viscolorX2;
-    Dynamic visColor, visColor2;
-    Dynamic AlbumX, albumY;
-    std::array<Dynamic, 6> BubbleX{}, BubbleY{};
+    // Capture: the open device (none: 0) and its buffer, silence until the first one arrives.
+    std::unique_ptr<capture::CaptureDevice> hWaveIn;
+    capture::Buffer CaptureBuffer = SilentBuffer();
 
     // Library scan.
     std::vector<std::string> ExtPatterns;
@@ -177,6 +254,12 @@ protected:
 
 private slots:
     void on_timKillStatus_timeout();
+    // The visualizer's effect timers (Form1Visualizer.cpp).
+    void on_Timer1_timeout();
+    void on_Timer2_timeout();
+    void on_TL_timeout();
+    void on_TR_timeout();
+    void on_timbubcheck_timeout();
 
 private:
     std::array<Shape, kCardCount> MakeShapes(const char* name, Shape::Kind kind);
@@ -190,9 +273,23 @@ private:
     void LayoutStatusFonts();
     void LayoutCoversPanesAndPictures();
 
+    // The visualizer (Form1Visualizer.cpp).
+    static capture::Buffer SilentBuffer();
+    // The effect timers' switches: into the state before a step, back onto the timers after it.
+    void ReadEffectTimers();
+    void ApplyEffectTimers();
+    // A device that has stopped delivering: closed, and the visualizer stands still.
+    void DropDevice();
+
     std::filesystem::path programFolder_;
     std::filesystem::path pictureFolder_;
     bool start_;
+    std::function<void(const std::string&, MessageIcon, const std::string&)> messageBox_;
+    std::function<void(int)> endProgram_;
+    bool ending_ = false;
+    std::unique_ptr<capture::CaptureDevices> devices_; // what DevicesBox lists
+    visualizer::ElementPane leftCanvas_{picleft}, rightCanvas_{picright};
+    visualizer::Random random_ = visualizer::clockRandom();
     double screenWidth_ = 0, screenHeight_ = 0;
     Layout layout_;
     QImage canvas_; // the persistent image: what is drawn on the window itself

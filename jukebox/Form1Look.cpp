@@ -20,11 +20,15 @@ void Form1::ApplyLook() {
     screenWidth_ = size.width();
     screenHeight_ = size.height();
 
-    // Section "Visualizations", kept as read; the band sweep starts at "Speed".
-    xColor = ReadSetting("Visualizations", "Number of Colors", kCapacity);
-    xSpeed = ReadSetting("Visualizations", "Speed", kCapacity);
-    xCount = SweepStartFromText(xSpeed.text());
-    xBuffer = ReadSetting("Visualizations", "Adjustment Buffer", kCapacity);
+    // Section "Visualizations", as numbers (a value that is no number takes its default); the
+    // band sweep starts at "Speed".
+    vis.xColor = VisualNumber(ReadSetting("Visualizations", "Number of Colors", kCapacity),
+                              kDefaultNumberOfColors);
+    const std::string speed = ReadSetting("Visualizations", "Speed", kCapacity);
+    vis.xSpeed = VisualNumber(speed, kDefaultSpeed);
+    vis.xCount = SweepStartFromText(speed);
+    vis.xBuffer = VisualNumber(ReadSetting("Visualizations", "Adjustment Buffer", kCapacity),
+                               kDefaultAdjustmentBuffer);
 
     // A colour that is no colour value leaves the element's own colour.
     const auto colour = [&](const char* key) {

@@ -1,6 +1,6 @@
 #include "Extlist.h"
 
-#include "AtomicFile.h"
+#include "platform/files/WholeFile.h"
 
 #include <Profile.h>
 
@@ -22,8 +22,8 @@ std::string JoinExtensions(const std::vector<std::string>& extensions) {
 
 bool EnsureExtlist(const std::filesystem::path& iniFile, std::string_view value,
                    std::string* error) {
-    std::string text;
-    if (!ReadWholeFile(iniFile, text) && std::filesystem::exists(iniFile)) {
+    const auto read = kj::files::ReadWholeFile(iniFile);
+    if (!read && std::filesystem::exists(iniFile)) {
         if (error) // unreadable: leave the user's file alone
             *error = "cannot read " + iniFile.string();
         return false;

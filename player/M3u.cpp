@@ -1,7 +1,7 @@
 #include "M3u.h"
 
-#include "AtomicFile.h"
 #include "Title.h"
+#include "platform/files/WholeFile.h"
 
 #include <charconv>
 
@@ -65,14 +65,14 @@ std::vector<Entry> ParseM3u(std::string_view text, const std::filesystem::path& 
 
 bool WriteM3u(const std::filesystem::path& file, const std::vector<Entry>& entries,
               std::string* error) {
-    return WriteFileAtomically(file, FormatM3u(entries), error);
+    return kj::files::WriteFileAtomically(file, FormatM3u(entries), error);
 }
 
 std::vector<Entry> ReadM3u(const std::filesystem::path& file) {
-    std::string text;
-    if (!ReadWholeFile(file, text))
+    const auto text = kj::files::ReadWholeFile(file);
+    if (!text)
         return {};
-    return ParseM3u(text, file.parent_path());
+    return ParseM3u(*text, file.parent_path());
 }
 
 } // namespace kj::player

@@ -1,11 +1,9 @@
 #include "jukebox/library/PoolFile.h"
 
-#include "jukebox/library/AtomicFile.h"
+#include "platform/files/WholeFile.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace kj::library {
@@ -43,8 +41,7 @@ RandomPool LoadRandomPool(const std::filesystem::path& file, std::string_view su
     RandomPool pool;
     if (!IsSuperRandom(superRandomSetting))
         return pool;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = kj::files::ReadWholeFile(file).value_or(std::string());
     std::string_view rest = text;
     while (!rest.empty()) {
         const auto end = rest.find_first_of("\r\n");
@@ -66,7 +63,7 @@ std::string FormatRandomPool(const RandomPool& pool) {
 }
 
 bool SaveRandomPool(const std::filesystem::path& file, const RandomPool& pool, bool srandom) {
-    return WriteFileAtomically(file, srandom ? FormatRandomPool(pool) : std::string());
+    return kj::files::WriteFileAtomically(file, srandom ? FormatRandomPool(pool) : std::string());
 }
 
 } // namespace kj::library

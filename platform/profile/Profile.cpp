@@ -1,13 +1,9 @@
 #include "Profile.h"
 
+#include "platform/files/WholeFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kj::profile {
@@ -98,79 +94,11 @@ std::string_view LineText(std::string_view text, const Line& line) {
     return text.substr(line.begin, line.end - line.begin);
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return content;
-}
-
 std::string AsCBuffer(std::string_view s, std::size_t capacity) {
     if (capacity == 0)
         return {};
     s = s.substr(0, s.find('\0'));
     return std::string(s.substr(0, capacity - 1));
-}
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    bool reset() {
-        const bool ok = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-
-// Replaces `target` by a file holding `content`, so that a crash leaves either the old or the new
-// file, never a torn one. The new file keeps the old one's permission bits.
-bool ReplaceFile(const std::filesystem::path& target, std::string_view content) {
-    const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkstemp(tmpl.data()));
-    if (fd.get() < 0)
-        return false;
-    struct stat old {};
-    mode_t mode;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const bool written = WriteAll(fd.get(), content) && ::fchmod(fd.get(), mode) == 0 &&
-                         ::fsync(fd.get()) == 0 && fd.reset();
-    if (!written || ::rename(tmpl.c_str(), target.c_str()) != 0) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
-    return true;
 }
 
 // Ends the last line of `text` before a line is added after it. A bare CR there already began
@@ -194,7 +122,7 @@ std::string ReadString(const std::filesystem::path& file, std::string_view secti
     // The names are taken as WriteString takes them, so what it wrote reads back.
     section = Trim(section);
     key = Trim(key);
-    const auto content = ReadWholeFile(file);
+    const auto content = kj::files::ReadWholeFile(file);
     if (!content)
         return AsCBuffer(fallback, capacity);
     const std::string_view text = *content;
@@ -229,7 +157,7 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
 
     std::string content;
     if (std::filesystem::exists(std::filesystem::status(target, ec))) {
-        auto old = ReadWholeFile(target);
+        auto old = kj::files::ReadWholeFile(target);
         if (!old)
             return false;
         content = std::move(*old);
@@ -251,7 +179,7 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
             if (kv && SameName(kv->key, key)) {
                 result.append(text.substr(0, lines[i].begin)).append(keyLine);
                 result.append(text.substr(lines[i].end));
-                return ReplaceFile(target, result);
+                return kj::files::WriteFileAtomically(target, result);
             }
             if (!Trim(line).empty())
                 last = i;
@@ -266,7 +194,7 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
             EndLastLine(result, eol);
         result.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
     }
-    return ReplaceFile(target, result);
+    return kj::files::WriteFileAtomically(target, result);
 }
 
 } // namespace kj::profile

@@ -60,6 +60,13 @@ const QImage& Pane::surface() {
     return surface_;
 }
 
+QImage& Pane::pixels() {
+    ensureSurface();
+    endPainting();
+    update();
+    return surface_;
+}
+
 void Pane::erase() {
     ensureSurface();
     endPainting();

@@ -57,6 +57,9 @@ public:
     // many operations; the pane shows them at its next repaint.
     const QImage& surface();
     QPainter& painter();
+    // The surface for setting pixels directly, with no painter open on it; the pane shows them
+    // at its next repaint.
+    QImage& pixels();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,8 @@
 // The window built offscreen on a 1024 x 768 screen, with pictures and settings of the test's own.
 #include "Form1.h"
 
+#include "SettingValues.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -191,9 +193,9 @@ TEST_F(Form1Test, LookComesFromTheSettings) {
     EXPECT_EQ(form->ArtistNP.fontName(), "DejaVu Sans");
     EXPECT_EQ(form->lblstatus2.fontName(), "DejaVu Serif");
     EXPECT_EQ(form->lblStatus.foreColor(), Label(nullptr, "fresh").foreColor());
-    EXPECT_EQ(form->xSpeed.text(), "4.5");
-    EXPECT_EQ(form->xCount, 4);
-    EXPECT_EQ(form->xColor.text(), (folder_ / "jukebox.ini").string());
+    EXPECT_EQ(form->vis.xSpeed, 4.5);
+    EXPECT_EQ(form->vis.xCount, 4);
+    EXPECT_EQ(form->vis.xColor, kDefaultNumberOfColors) << "an absent key reads as a path";
     EXPECT_EQ(form->SRandom, kTrue);
 }
 

@@ -1,0 +1,7 @@
+#!/bin/sh
+# The page rebuild against plain reads of the same ten files, offscreen.
+#   bench/browser/run.sh [BUILD_DIR] [ROUNDS]
+set -eu
+build=${1:-build}
+cmake --build "$build" --target kj_browser_bench >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bench/browser/kj_browser_bench" "${2:-2000}"

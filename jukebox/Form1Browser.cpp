@@ -1,0 +1,105 @@
+// The song browser: the page of ten cards, a click or enter that plays a card, the covers of the
+// album playing, and the frame that marks the selected card.
+#include "Form1.h"
+#include "jukebox/browser/cards/Covers.h"
+#include "jukebox/browser/cards/PlayRequest.h"
+#include "jukebox/browser/cards/SongCard.h"
+#include "jukebox/winamp/WinAMPFE.h"
+
+#include <messages/WindowMessages.h>
+
+namespace kj {
+
+// The page rebuild: card i shows entry PageStart() + i, or nothing past the end.
+void Form1::on_PlayList1_currentChanged(int) {
+    const library::Position start = PageStart(), count = PlayList1.count();
+    for (int i = 0; i < kCardCount; ++i) {
+        const library::Position p = start + i;
+        Getid3tag(p < 0 || p >= count ? std::string() : PlayList1.item(int(p)), i);
+        RepaintCard(i);
+    }
+}
+
+void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
+    if (labelnum < 0 || labelnum >= kCardCount)
+        return;
+    const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum);
+    lblTagNum[labelnum].setCaption(card.number);
+    lblSong[labelnum].setCaption(card.title);
+    lblArtist[labelnum].setCaption(card.artist);
+}
+
+void Form1::RepaintCard(int i) {
+    // One pass over the card's rectangle draws the tag picture behind it and its three labels.
+    QRect area = SongCard[i].geometry();
+    for (const Label* l : {&lblSong[i], &lblArtist[i], &lblTagNum[i]})
+        area |= l->geometry();
+    repaint(area);
+}
+
+void Form1::GetAlbum(const std::string& Album) {
+    const std::filesystem::path folder = browser::CoversFolder(ProgramFolder());
+    // A cover is shown when it is found and really is a picture; a hidden element keeps the
+    // picture it had.
+    const auto show = [](Image& element, const std::optional<std::filesystem::path>& file) {
+        QImage picture;
+        if (file)
+            picture.load(QString::fromStdString(file->string()));
+        if (!picture.isNull())
+            element.setPicture(picture);
+        element.setVisible(!picture.isNull());
+    };
+    const auto front = browser::FindCover(folder, browser::FrontCoverName(Album));
+    show(AlbumCover, front);
+    const auto back = browser::FindCover(folder, browser::BackCoverName(Album));
+    show(AlbumCoverB, back ? back : front);
+}
+
+void Form1::ShowCoversOf(const std::string& songPath) {
+    GetAlbum(browser::CoverAlbumOf(songPath));
+}
+
+bool Form1::CardIsEmpty(int Index) const {
+    return Index < 0 || Index >= kCardCount ||
+           (lblSong[Index].caption().isEmpty() && lblArtist[Index].caption().isEmpty());
+}
+
+void Form1::PlaySelectedCard() {
+    for (const browser::PlayerMessage& m :
+         browser::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
+        win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
+}
+
+void Form1::ShowSelectedAsPlaying() {
+    SongNP.setCaption(lblSong[CurrentCard].caption());
+    ArtistNP.setCaption(lblArtist[CurrentCard].caption());
+    OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
+}
+
+void Form1::EnterCard() {
+    shpCursor.show();
+    if (CardIsEmpty(CurrentCard))
+        return;
+    PlaySelectedCard();
+    ShowSelectedAsPlaying();
+    ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
+}
+
+// A click on the title, artist or number of a card; it moves the frame without showing it.
+void Form1::on_Form1_CardClicked(int Index) {
+    if (CardIsEmpty(Index))
+        return;
+    MoveCursor(Index);
+    CurrentCard = std::int16_t(Index);
+    PlaySelectedCard();
+    ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
+    ShowSelectedAsPlaying();
+}
+
+// One-shot: the frame vanishes 500 ms after the timer was switched on.
+void Form1::on_timKillcursor_timeout() {
+    timKillcursor.setEnabled(false);
+    shpCursor.hide();
+}
+
+} // namespace kj

@@ -1,0 +1,17 @@
+// File names as text. Paths are bytes; names on this system are normally UTF-8, but songs copied
+// from older systems often carry Windows-1252 names, which are shown through that code page.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace kj::browser {
+
+// The text of a file name's bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
+QString FileNameText(std::string_view bytes);
+
+// `text` without its last `count` characters (a surrogate pair counts as one); empty when it
+// has fewer.
+QString DropLastCharacters(const QString& text, int count);
+
+} // namespace kj::browser

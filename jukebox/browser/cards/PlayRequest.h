@@ -1,0 +1,29 @@
+// The messages that make the player play the entry on a card.
+#pragma once
+
+#include "jukebox/library/Position.h"
+
+#include <array>
+#include <messages/WindowMessages.h>
+
+namespace kj::browser {
+
+inline constexpr win::LPARAM kSetPlaylistPosition = 121; // WM_USER: entry wParam becomes current
+inline constexpr win::WPARAM kPreviousTrack = 40044;     // WM_COMMAND: previous entry plays
+inline constexpr win::WPARAM kEndOfPlaylist = 40158;     // WM_COMMAND: last entry becomes current
+inline constexpr win::WPARAM kPlayCurrent = 100;         // WM_COMMAND: current entry plays
+
+struct PlayerMessage {
+    win::UINT msg;
+    win::WPARAM wParam;
+    win::LPARAM lParam;
+    bool operator==(const PlayerMessage&) const = default;
+};
+
+// The two messages, in order, that play the entry at pageStart + card of a playlist of `count`
+// entries. The player is placed on the entry after it, n = pageStart + card + 1, and stepped back
+// onto it; the last entry has no entry after it and is reached through the end of the playlist.
+std::array<PlayerMessage, 2> PlayMessages(library::Position pageStart, int card,
+                                          library::Position count);
+
+} // namespace kj::browser

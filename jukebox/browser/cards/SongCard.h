@@ -1,0 +1,39 @@
+// What one song card shows: the entry's number, and the title and artist from the song's ID3v1
+// tag or, failing that, from its file name.
+#pragma once
+
+#include "jukebox/library/Position.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace kj::browser {
+
+struct TitleArtist {
+    QString title;
+    QString artist;
+    bool operator==(const TitleArtist&) const = default;
+};
+
+struct CardText {
+    QString number; // "* 12 *"; empty on a card past the end of the playlist
+    QString title;
+    QString artist;
+    bool operator==(const CardText&) const = default;
+};
+
+// "* n *" for the entry at 0-based position `entry` (n = entry + 1).
+QString NumberText(library::Position entry);
+
+// Title and artist from a song's path: the name after the last "/", split at every "-"; the
+// title is the last part without its last 4 characters (the extension), the artist the part
+// before it. Nothing is trimmed; a name or last part shorter than 4 characters gives no title.
+TitleArtist TitleArtistFromName(std::string_view path);
+
+// The card for the file `path` at playlist position `entry`: an empty path gives a blank card;
+// a path where no regular file exists gives the number only; else the tag's title and artist,
+// or the name's when the tag gives neither (no tag, unreadable file, not an ".mp3" name).
+CardText ReadCard(const std::string& path, library::Position entry);
+
+} // namespace kj::browser

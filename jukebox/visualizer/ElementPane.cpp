@@ -1,0 +1,29 @@
+#include "jukebox/visualizer/ElementPane.h"
+
+#include "Pane.h"
+#include "jukebox/visualizer/VisualizerState.h"
+
+namespace kj::visualizer {
+
+PaneMeasures ElementPane::measures() const {
+    const QSize outer = pane_.geometry().size();
+    return {pane_.scaleWidth(), pane_.scaleHeight(), outer.width(), outer.height()};
+}
+
+void ElementPane::clear() {
+    pane_.clear();
+}
+
+void ElementPane::setBackColor(QRgb colour) {
+    pane_.setBackColor(toColourValue(colour));
+}
+
+QImage& ElementPane::pixels() {
+    return pane_.pixels();
+}
+
+QPainter& ElementPane::painter() {
+    return pane_.painter();
+}
+
+} // namespace kj::visualizer

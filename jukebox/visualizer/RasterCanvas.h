@@ -1,0 +1,36 @@
+#pragma once
+
+// The pane drawing itself, on an RGB32 image that a subclass keeps: lines, boxes and circles set
+// pixel by pixel, pictures through a painter. Both the test panes (ImagePane) and the window's
+// panes (ElementPane) draw through this one class.
+
+#include "jukebox/visualizer/PaneCanvas.h"
+
+#include <QPainter>
+
+namespace kj::visualizer {
+
+class RasterCanvas : public PaneCanvas {
+public:
+    void line(QPointF from, QPointF to, QRgb colour) override;
+    void box(QPointF a, QPointF b, QRgb colour, bool filled) override;
+    void circle(QPointF centre, double radius, QRgb colour) override;
+    void picture(const QImage& picture, const QRectF& target, const QRectF& source) override;
+    void transparentPicture(const QImage& picture, const QRect& target, const QRect& source,
+                            QRgb key) override;
+
+protected:
+    // The image to set pixels on, with no painter open on it.
+    virtual QImage& pixels() = 0;
+    // A painter on that image, kept open across picture calls until the next pixels().
+    virtual QPainter& painter() = 0;
+
+private:
+    // Last keyed picture, ready to blit: the bubble is drawn many times at one size.
+    qint64 keyedFrom_ = 0;
+    QRect keyedSource_;
+    QSize keyedSize_;
+    QImage keyed_;
+};
+
+} // namespace kj::visualizer

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kj::files {
+
+// The whole file as bytes; nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
+// Replaces `file` with `contents` so that a crash or a full disk leaves either the old or the new
+// file, never a torn one: a hidden temporary file beside it is written, synced and renamed over
+// it, then the folder is synced. The new file keeps the permission bits of the one it replaces.
+// False on failure, with the old file untouched and `error` (when given) saying why.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::string* error = nullptr);
+
+} // namespace kj::files

@@ -1,0 +1,225 @@
+// What a card shows, which messages play it, and where its covers are found, on real files.
+#include "jukebox/browser/cards/Covers.h"
+#include "jukebox/browser/cards/FileNames.h"
+#include "jukebox/browser/cards/PlayRequest.h"
+#include "jukebox/browser/cards/SongCard.h"
+#include "jukebox/id3/TagFiles.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kj;
+using namespace kj::browser;
+using test::audio;
+using test::tagBlock;
+using test::TempTree;
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST(NumberText, IsTheOneBasedPositionBetweenStars) {
+    EXPECT_EQ(NumberText(0), "* 1 *");
+    EXPECT_EQ(NumberText(41), "* 42 *");
+    EXPECT_EQ(NumberText(40000), "* 40001 *"); // past 16 bits
+    EXPECT_EQ(NumberText(4999999999), "* 5000000000 *");
+}
+
+TEST(TitleArtistFromName, SplitsAtDashesAndDropsFourCharacters) {
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* artist;
+    };
+    const Case cases[] = {
+        {"/music/Artist - Title.mp3", " Title", "Artist "}, // nothing trimmed
+        {"/music/Plain Song.mp3", "Plain Song", ""},
+        {"/a-b/c-d/One-Two-Three-Four.mp3", "Four", "Three"}, // folders never split
+        {"/m/-Lead.mp3", "Lead", ""},
+        {"/m/Trail-.mp3", "", "Trail"}, // last part ".mp3" is all extension
+        {"/m/Band-x.mp3", "x", "Band"}, // short title
+        {"/m/Band-x.m", "", "Band"},    // last part shorter than 4: no title
+        {"/m/abc", "", ""},             // name shorter than 4
+        {"/m/abcd", "", ""},
+        {"/m/a.mp3", "a", ""},
+        {"/m/Song.flac", "Song.", ""}, // the last 4 characters, whatever they are
+        {"/m/---.mp3", "", ""},
+        {"no-folder.ogg", "folder", "no"},
+        {"/m/Caf\xC3\xA9 - \xC3\x9Cml\xC3\xA4ut.mp3", " \xC3\x9Cml\xC3\xA4ut", "Caf\xC3\xA9 "},
+        {"/m/Caf\xE9 - Song.mp3", " Song", "Caf\xC3\xA9 "}, // not UTF-8: Windows-1252
+        {"/m/\xF0\x9F\x8E\xB5.wav", "\xF0\x9F\x8E\xB5", ""},
+        {"/m/ab\xF0\x9F\x8E\xB5xyz", "ab", ""}, // a surrogate pair is one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(TitleArtistFromName(c.path), (TitleArtist{U(c.title), U(c.artist)}));
+    }
+}
+
+class ReadCardTest : public ::testing::Test {
+protected:
+    std::string Song(const std::string& name, std::string_view bytes) const {
+        return tree.file(name, bytes);
+    }
+    TempTree tree;
+};
+
+TEST_F(ReadCardTest, TagTextOrTheNameAsTheRulesSay) {
+    const std::string tagged = tagBlock("Hello", "World", "Album");
+    std::string ffTag = "TAG";
+    ffTag.append(125, '\xFF');
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char* title;
+        const char* artist;
+    };
+    const Case cases[] = {
+        {"Name - Song.mp3", audio(500) + tagged, "Hello", "World"},
+        {"Name - Song.MP3", tagged, "Hello", "World"}, // exactly 128 bytes
+        {"Name - Title only.mp3", audio(10) + tagBlock("Title"), "Title", ""},
+        {"Name - Artist only.mp3", tagBlock("", "Art"), "", "Art"},
+        {"Name - Blank.mp3", tagBlock("   ", "  "), " Blank", "Name "},
+        {"Name - Text.mp3", tagBlock("Caf\xE9 \x80", "M\xFCller"), "Caf\xC3\xA9 \xE2\x82\xAC",
+         "M\xC3\xBCller"},
+        {"Name - Full.mp3", ffTag, "\xC3\xBF", "\xC3\xBF"}, // 30 of them, below
+        {"Name - All FF.mp3", std::string(128, '\xFF'), " All FF", "Name "},
+        {"Name - Empty.mp3", "", " Empty", "Name "},
+        {"Name - One.mp3", "T", " One", "Name "},
+        {"Name - Short.mp3", tagged.substr(0, 127), " Short", "Name "}, // truncated tag
+        {"Name - Cut.mp3", tagged.substr(0, 60), " Cut", "Name "},
+        {"Name - Lower.mp3", "tag" + tagged.substr(3), " Lower", "Name "},
+        {"Name - Vorbis.ogg", audio(300) + tagged, " Vorbis", "Name "}, // never tag-read
+        {"Name - Mp3.mp3.bak", audio(300) + tagged, " Mp3.mp3", "Name "},
+        {"abc", audio(300), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CardText card = ReadCard(Song(c.name, c.bytes), 6);
+        QString title = U(c.title), artist = U(c.artist);
+        if (c.name == "Name - Full.mp3")
+            title = title.repeated(30), artist = artist.repeated(30);
+        EXPECT_EQ(card, (CardText{"* 7 *", title, artist}));
+    }
+}
+
+TEST_F(ReadCardTest, NoFileShowsTheNumberOnlyAndNoPathShowsNothing) {
+    tree.folder("Band - Folder.mp3");
+    EXPECT_EQ(ReadCard(tree.path("Band - Folder.mp3"), 0), (CardText{"* 1 *", "", ""}));
+    EXPECT_EQ(ReadCard(tree.path("Band - Gone.mp3"), 1), (CardText{"* 2 *", "", ""}));
+    EXPECT_EQ(ReadCard(std::string("/m/Nul\0 - x.mp3", 15), 2), (CardText{"* 3 *", "", ""}));
+    EXPECT_EQ(ReadCard("", 3), CardText{});
+}
+
+// A song the user may not read counts as untagged: its name is shown. Checked as a user that
+// permissions apply to.
+TEST_F(ReadCardTest, UnreadableFileShowsItsName) {
+    const std::string song = Song("Locked Band - Locked Song.mp3", audio(400) + tagBlock("T", "A"));
+    ASSERT_EQ(::chmod(song.c_str(), 0), 0);
+    EXPECT_TRUE(test::RunUnprivileged([&] {
+        return ReadCard(song, 0) == CardText{"* 1 *", " Locked Song", "Locked Band "};
+    }));
+}
+
+TEST(PlayMessages, StepBackFromTheNextEntryOrGoToTheEnd) {
+    using M = PlayerMessage;
+    const M previous{win::WM_COMMAND, 40044, 0};
+    const M end{win::WM_COMMAND, 40158, 0}, play{win::WM_COMMAND, 100, 0};
+    struct Case {
+        library::Position start;
+        int card;
+        library::Position count;
+        std::array<M, 2> expected;
+    };
+    const Case cases[] = {
+        {0, 3, 20, {M{win::WM_USER, 4, 121}, previous}},
+        {15, 4, 20, {end, play}}, // card 4 holds entry 19, the last
+        {15, 3, 20, {M{win::WM_USER, 19, 121}, previous}},
+        {0, 0, 1, {end, play}},
+        {40000, 5, 50000, {M{win::WM_USER, 40006, 121}, previous}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.card << " of " << c.count);
+        EXPECT_EQ(PlayMessages(c.start, c.card, c.count), c.expected);
+    }
+}
+
+TEST(CoverNames, AlbumThenJpgAndTheLetterB) {
+    EXPECT_EQ(CoversFolder("/opt/jukebox"), std::filesystem::path("/opt/jukebox/Albums"));
+    EXPECT_EQ(FrontCoverName("Greatest Hits"), "Greatest Hits.jpg");
+    EXPECT_EQ(BackCoverName("Greatest Hits"), "Greatest Hitsb.jpg");
+    EXPECT_EQ(FrontCoverName(""), ".jpg");
+    EXPECT_EQ(BackCoverName(""), "b.jpg");
+}
+
+TEST(FindCover, MatchesAnyCaseInsideTheCoversFolderOnly) {
+    TempTree tree;
+    const std::string covers = tree.folder("prog/Albums");
+    const std::string front = tree.file("prog/Albums/Greatest Hits.jpg");
+    const std::string upper = tree.file("prog/Albums/LOUD.JPG");
+    const std::string live = tree.file("prog/Albums/Live/Concert.jpg");
+    const std::string cafe = tree.file("prog/Albums/caf\xC3\xA9.Jpg");
+    const std::string hidden = tree.file("prog/Albums/.jpg");
+    const std::string odd = tree.file("prog/Albums/What?.jpg");
+    tree.folder("prog/Albums/Folder.jpg");
+    tree.file("prog/secret.jpg");
+    const std::string outside = tree.file("elsewhere.jpg");
+
+    struct Case {
+        std::string name;
+        std::string found; // empty: nothing
+    };
+    const Case cases[] = {
+        {"Greatest Hits.jpg", front},
+        {"greatest hits.JPG", front},
+        {"Loud.jpg", upper},
+        {"Live/Concert.jpg", live},
+        {"live\\CONCERT.jpg", live}, // a backslash leads into a subfolder too
+        {"./Live//concert.jpg", live},
+        {"Caf\xE9.jpg", cafe}, // tag text is Windows-1252, the name UTF-8
+        {"CAF\xC9.JPG", cafe},
+        {".jpg", hidden},
+        {"Nothing.jpg", ""},
+        {"Folder.jpg", ""},
+        {"Live.jpg", ""},
+        {"../secret.jpg", ""},
+        {"..\\secret.jpg", ""},
+        {"Live/../../secret.jpg", ""},
+        {outside, ""}, // absolute
+        {"\\" + outside, ""},
+        {"What?.jpg", ""}, // a character no file name may carry on the original platform
+        {"Greatest Hits.jpg\x01", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = FindCover(covers, c.name);
+        EXPECT_EQ(found ? found->string() : std::string(), c.found);
+    }
+    (void)odd;
+}
+
+TEST(FindCover, ExactNameWinsOverOtherCases) {
+    TempTree tree;
+    tree.file("Albums/ABBA.jpg");
+    const std::string exact = tree.file("Albums/Abba.jpg");
+    tree.file("Albums/abba.JPG");
+    EXPECT_EQ(FindCover(tree.path("Albums"), "Abba.jpg")->string(), exact);
+    EXPECT_TRUE(FindCover(tree.path("Albums"), "aBBA.jpg").has_value());
+}
+
+TEST(CoverAlbumOf, TagAlbumTrimmedOrEmpty) {
+    TempTree tree;
+    const std::string spaced = tree.file("a.mp3", audio(200) + tagBlock("T", "A", "Abc  "));
+    const std::string inner = tree.file("b.mp3", tagBlock("T", "A", "Live/Tour 1"));
+    const std::string untagged = tree.file("c.mp3", audio(200));
+    EXPECT_EQ(CoverAlbumOf(spaced), "Abc");
+    EXPECT_EQ(CoverAlbumOf(inner), "Live/Tour 1");
+    EXPECT_EQ(CoverAlbumOf(untagged), "");
+    EXPECT_EQ(CoverAlbumOf(tree.path("gone.mp3")), "");
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "platform/files/WholeFile.h"
+
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using kj::files::ReadWholeFile;
+using kj::files::WriteFileAtomically;
+
+std::size_t EntriesIn(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(WholeFile, ReplacesContentsKeepsModeAndLeavesNoTemporary) {
+    kj::test::TempTree tree;
+    const std::string file = tree.file("state.ini", "old\r\nlines");
+    ::chmod(file.c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file, std::string("new\0bytes", 9), &error)) << error;
+    EXPECT_EQ(ReadWholeFile(file), std::string("new\0bytes", 9));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(EntriesIn(tree.root()), 1u);
+}
+
+TEST(WholeFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
+    kj::test::TempTree tree;
+    const std::string file = tree.file("locked/state.ini", "kept");
+    ::chmod(tree.path("locked").c_str(), 0555);
+    // As root the folder's mode would not stop the write: try as an ordinary user.
+    EXPECT_TRUE(kj::test::RunUnprivileged([&] {
+        std::string error;
+        return !WriteFileAtomically(file, "lost", &error) &&
+               error.find("cannot create a temporary file") != std::string::npos;
+    }));
+    EXPECT_EQ(ReadWholeFile(file), "kept");
+    EXPECT_EQ(EntriesIn(tree.path("locked")), 1u);
+}
+
+TEST(WholeFile, MissingFileReadsAsNothing) {
+    kj::test::TempTree tree;
+    EXPECT_FALSE(ReadWholeFile(tree.path("absent")));
+    EXPECT_FALSE(WriteFileAtomically(tree.path("no/such/folder/file"), "x"));
+}
+
+} // namespace
