@@ -3,9 +3,9 @@
 #include "M3u.h"
 #include "Title.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace kj::player {
 
@@ -142,8 +142,7 @@ LRESULT Player::copyData(const win::WindowMessage& m) {
     if (m.lParam != msg::kAddFile)
         return 0;
     // The path ends at its NUL; a line break could not be written to the playlist file.
-    const auto* bytes = reinterpret_cast<const char*>(m.data.data());
-    const std::string path(bytes, strnlen(bytes, m.data.size()));
+    const std::string path(m.data.begin(), std::ranges::find(m.data, std::uint8_t{0}));
     if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
         return 0;
     playlist_.append(Entry{path, -1, {}});

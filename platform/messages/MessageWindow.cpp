@@ -161,7 +161,7 @@ bool MessageWindow::serveOne(int fd) {
     if (status == net::RecvStatus::TimedOut)
         return false; // nothing more queued
     const auto frame =
-        status == net::RecvStatus::Ok ? wire::Decode(buffer.first(size)) : std::nullopt;
+        status == net::RecvStatus::Ok ? wire::DecodeRequest(buffer.first(size)) : std::nullopt;
     if (!frame) {
         drop(fd);
         return false;
@@ -172,10 +172,6 @@ bool MessageWindow::serveOne(int fd) {
         ::shutdown(fd, SHUT_RD);
         std::lock_guard lock(mutex_);
         subscribers_.push_back(std::move(node.mapped()));
-        return false;
-    }
-    if (frame->type != wire::FrameType::Send && frame->type != wire::FrameType::Post) {
-        drop(fd);
         return false;
     }
     WindowMessage m;

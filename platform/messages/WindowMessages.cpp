@@ -46,12 +46,11 @@ HWND Greet(const std::string& path, net::UniqueFd& out) {
     std::vector<std::uint8_t> packet;
     if (net::RecvPacket(fd.get(), packet, wire::kMaxFrame, timeout) != net::RecvStatus::Ok)
         return 0;
-    const auto hello = wire::Decode(packet);
-    if (!hello || hello->type != wire::FrameType::Hello || hello->wParam <= 0 ||
-        hello->wParam > 0xFFFFFFFF)
+    const auto handle = wire::DecodeHello(packet);
+    if (!handle)
         return 0;
     out = std::move(fd);
-    return static_cast<HWND>(hello->wParam);
+    return *handle;
 }
 
 // A connection to the window `peer` stands for, set to the current time-out; reconnects when
@@ -116,8 +115,8 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
         peer->fd.reset();
         return std::nullopt;
     }
-    auto reply = wire::Decode(buffer.first(size));
-    if (!reply || reply->type != wire::FrameType::Reply) {
+    auto reply = wire::DecodeReply(buffer.first(size));
+    if (!reply) {
         peer->fd.reset();
         return std::nullopt;
     }

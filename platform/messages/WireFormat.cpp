@@ -62,4 +62,26 @@ std::optional<Frame> Decode(std::span<const std::uint8_t> packet) {
     return f;
 }
 
+std::optional<Frame> DecodeRequest(std::span<const std::uint8_t> packet) {
+    auto f = Decode(packet);
+    if (f && f->type != FrameType::Send && f->type != FrameType::Post &&
+        f->type != FrameType::Subscribe)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<Frame> DecodeReply(std::span<const std::uint8_t> packet) {
+    auto f = Decode(packet);
+    if (f && f->type != FrameType::Reply)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<std::uint32_t> DecodeHello(std::span<const std::uint8_t> packet) {
+    const auto f = Decode(packet);
+    if (!f || f->type != FrameType::Hello || f->wParam <= 0 || f->wParam > 0xFFFFFFFF)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(f->wParam);
+}
+
 } // namespace kj::wire

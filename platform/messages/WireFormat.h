@@ -69,4 +69,14 @@ inline std::vector<std::uint8_t> Encode(const Frame& f) {
 // The frame in `packet`, or nothing when the packet breaks a rule of the format.
 std::optional<Frame> Decode(std::span<const std::uint8_t> packet);
 
+// What a window takes from a client: a Send, Post or Subscribe frame; nothing for any other
+// packet, which closes that connection.
+std::optional<Frame> DecodeRequest(std::span<const std::uint8_t> packet);
+
+// What a client takes as the answer to its Send: a Reply frame, else nothing.
+std::optional<Frame> DecodeReply(std::span<const std::uint8_t> packet);
+
+// The window handle a Hello announces (1..0xFFFFFFFF), or nothing for any other packet.
+std::optional<std::uint32_t> DecodeHello(std::span<const std::uint8_t> packet);
+
 } // namespace kj::wire

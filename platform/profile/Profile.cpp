@@ -101,6 +101,16 @@ std::string AsCBuffer(std::string_view s, std::size_t capacity) {
     return std::string(s.substr(0, capacity - 1));
 }
 
+// Ends the last line of `text` before a line is added after it. A bare CR there already began
+// the line ending (the file was cut before its LF): only the LF is added, so that CR does not
+// become part of the line's value.
+void EndLastLine(std::string& text, std::string_view eol) {
+    if (text.ends_with('\r'))
+        text.push_back('\n');
+    else if (!text.ends_with('\n'))
+        text.append(eol);
+}
+
 bool BreaksLines(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -109,6 +119,9 @@ bool BreaksLines(std::string_view s) {
 
 std::string ReadString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::string_view fallback, std::size_t capacity) {
+    // The names are taken as WriteString takes them, so what it wrote reads back.
+    section = Trim(section);
+    key = Trim(key);
     const auto content = kj::files::ReadWholeFile(file);
     if (!content)
         return AsCBuffer(fallback, capacity);
@@ -173,13 +186,12 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
         }
         const Line& after = lines[last];
         result.append(text.substr(0, after.next));
-        if (!result.ends_with('\n'))
-            result.append(eol);
+        EndLastLine(result, eol);
         result.append(keyLine).append(eol).append(text.substr(after.next));
     } else {
         result = content;
-        if (!result.empty() && !result.ends_with('\n'))
-            result.append(eol);
+        if (!result.empty())
+            EndLastLine(result, eol);
         result.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
     }
     return kj::files::WriteFileAtomically(target, result);

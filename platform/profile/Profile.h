@@ -1,8 +1,8 @@
 // Profile (INI) files: the reader and writer the settings and the library scan rely on.
 //
 // A line "[name]" opens a section; "key=value" lines inside it give keys. Section and key names
-// match without regard to ASCII case, the first match wins, and a value is the text after the
-// first "=" without the blanks around it.
+// match without regard to ASCII case and without the blanks around them, the first match wins,
+// and a value is the text after the first "=" without the blanks around it.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,45 @@
 #include "Extlist.h"
 #include "M3u.h"
+#include "Player.h"
 #include "Playlist.h"
 #include "Title.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <unistd.h>
 
 using namespace kj::player;
+
+// WM_COPYDATA records that add a file: the path ends at its NUL, and a record with no path (also
+// one of no bytes at all, which arrives with no data pointer) or with a line break adds nothing.
+TEST(PlayerMessages, AddFileTakesThePathUpToItsNul) {
+    Playback playback({}); // no output opened: nothing is played here
+    Player player(playback, std::filesystem::temp_directory_path());
+    struct Case {
+        std::string bytes;
+        long dwData;
+        kj::win::LRESULT result;
+    };
+    const Case cases[] = {{std::string("/music/a.mp3\0junk", 17), msg::kAddFile, 1},
+                          {"/music/b.mp3", msg::kAddFile, 1},
+                          {"", msg::kAddFile, 0},
+                          {std::string("\0", 1), msg::kAddFile, 0},
+                          {"/music/c\n.mp3", msg::kAddFile, 0},
+                          {"/music/d.mp3", msg::kAddFile + 1, 0}};
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        kj::win::WindowMessage m;
+        m.message = kj::win::WM_COPYDATA;
+        m.lParam = c.dwData;
+        m.data = bytes;
+        EXPECT_EQ(player.handle(m), c.result) << c.bytes;
+    }
+    ASSERT_EQ(player.playlist().size(), 2u);
+    EXPECT_EQ(player.playlist().at(0).path, "/music/a.mp3");
+    EXPECT_EQ(player.playlist().at(1).path, "/music/b.mp3");
+}
 
 TEST(Title, NamesASongByItsTagsOrItsFileName) {
     struct Case {
@@ -79,12 +113,14 @@ TEST(M3u, ReadsWhatItWritesAndPlainLists) {
     EXPECT_EQ(plain[2].display, "Q");
 }
 
+// The key is added where the jukebox's settings reader looks for it, and only when it finds none.
 TEST(Extlist, IsAddedOnlyWhereThereIsNone) {
     struct Case {
         const char* what;
-        const char* ini;
-        const char* expected; // nullptr: left alone
+        std::string ini;
+        std::string expected; // the file afterwards
     };
+    const std::string bom = "\xEF\xBB\xBF";
     const Case cases[] = {
         {"empty file", "", "[Winamp]\nextlist=MP3:WAV\n"},
         {"section without key", "[Winamp]\nvolume=3\n\n[Other]\nx=1\n",
@@ -93,17 +129,28 @@ TEST(Extlist, IsAddedOnlyWhereThereIsNone) {
          "[Other]\r\nx=1\r\n[Winamp]\r\nextlist=MP3:WAV\r\n"},
         {"section at the end without newline", "[winamp]\r\na=1",
          "[winamp]\r\na=1\r\nextlist=MP3:WAV\r\n"},
-        {"user's value", "[Winamp]\nextlist=MP3\n", nullptr},
-        {"user's value, other case and blanks", "[ WINAMP ]\n  ExtList = \n", nullptr},
+        {"user's value", "[Winamp]\nextlist=MP3\n", "[Winamp]\nextlist=MP3\n"},
+        {"user's value, other case and blanks", "[ WINAMP ]\n  ExtList = \n",
+         "[ WINAMP ]\n  ExtList = \n"},
         {"key in another section does not count", "[Other]\nextlist=X\n",
          "[Other]\nextlist=X\n[Winamp]\nextlist=MP3:WAV\n"},
+        {"byte-order mark before the section", bom + "[Winamp]\r\nvolume=1\r\n",
+         bom + "[Winamp]\r\nvolume=1\r\nextlist=MP3:WAV\r\n"},
+        {"only the first of two sections is read", "[Winamp]\na=1\n[Winamp]\nextlist=MP3\n",
+         "[Winamp]\na=1\nextlist=MP3:WAV\n[Winamp]\nextlist=MP3\n"},
     };
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kj-extlist-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
-        const auto out = WithExtlist(c.ini, "MP3:WAV");
-        if (c.expected)
-            EXPECT_EQ(out.value_or("<none>"), c.expected) << c.what;
-        else
-            EXPECT_FALSE(out) << c.what;
+        const auto file = dir / "winamp.ini";
+        std::filesystem::remove(file);
+        if (!c.ini.empty())
+            std::ofstream(file, std::ios::binary) << c.ini;
+        ASSERT_TRUE(EnsureExtlist(file, "MP3:WAV")) << c.what;
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.expected) << c.what;
     }
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(JoinExtensions({"MP3", "MP2", "WAV"}), "MP3:MP2:WAV");
 }

@@ -70,6 +70,9 @@ std::optional<fs::path> FindCover(const fs::path& coversFolder, std::string_view
             return std::nullopt;
         at = *entry;
     }
+    std::error_code ec;
+    if (!fs::is_regular_file(at, ec))
+        return std::nullopt; // only "." parts: the folder itself
     return at;
 }
 

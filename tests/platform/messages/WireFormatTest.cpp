@@ -49,3 +49,26 @@ TEST(WireFormat, BrokenFramesAreRefused) {
         EXPECT_FALSE(Decode(c.packet)) << c.what;
     EXPECT_TRUE(Decode(good));
 }
+
+TEST(WireFormat, EachEndTakesOnlyItsFrameTypes) {
+    struct Case {
+        FrameType type;
+        bool request, reply;
+    };
+    for (const Case c :
+         {Case{FrameType::Hello, false, false}, Case{FrameType::Send, true, false},
+          Case{FrameType::Post, true, false}, Case{FrameType::Reply, false, true},
+          Case{FrameType::Subscribe, true, false}, Case{FrameType::Audio, false, false}}) {
+        const auto packet = Encode(c.type, 0x400, 1, 2);
+        EXPECT_EQ(DecodeRequest(packet).has_value(), c.request) << int(c.type);
+        EXPECT_EQ(DecodeReply(packet).has_value(), c.reply) << int(c.type);
+    }
+}
+
+TEST(WireFormat, HelloAnnouncesAHandleInTheWindowRange) {
+    EXPECT_EQ(DecodeHello(Encode(FrameType::Hello, 0, 1, 0)), 1u);
+    EXPECT_EQ(DecodeHello(Encode(FrameType::Hello, 0, 0xFFFFFFFF, 0)), 0xFFFFFFFFu);
+    for (const std::int64_t bad : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{0x100000000}})
+        EXPECT_FALSE(DecodeHello(Encode(FrameType::Hello, 0, bad, 0))) << bad;
+    EXPECT_FALSE(DecodeHello(Encode(FrameType::Reply, 0, 1, 0)));
+}

@@ -124,6 +124,25 @@ TEST_F(ProfileTest, CreatesFileAndSection) {
     EXPECT_EQ(ReadString(file_, "dont tamper with", "lastsong", "DEFAULT", 300), "");
 }
 
+// Names are taken without the blanks around them by both calls, as the file's own names are.
+TEST_F(ProfileTest, NamesWithBlanksAroundThemReadBackWhatWasWritten) {
+    ASSERT_TRUE(WriteString(file_, " Extra\t", "Name ", "v"));
+    EXPECT_EQ(Get(), "[Extra]\nName=v\n");
+    EXPECT_EQ(ReadString(file_, " Extra\t", "Name ", "DEFAULT", 300), "v");
+    EXPECT_EQ(ReadString(file_, "extra", "\tname", "DEFAULT", 300), "v");
+}
+
+// A file whose last line ends in a bare CR (cut between CR and LF): that line keeps its value
+// when a line is added after it.
+TEST_F(ProfileTest, LineAddedAfterALastLineEndingInCarriageReturn) {
+    for (const std::string section : {"a", "new"}) {
+        Put("[a]\r\nx=255\r");
+        ASSERT_TRUE(WriteString(file_, section, "y", "1")) << section;
+        EXPECT_EQ(ReadString(file_, "a", "x", "DEFAULT", 300), "255") << section;
+        EXPECT_EQ(ReadString(file_, section, "y", "DEFAULT", 300), "1") << section;
+    }
+}
+
 TEST_F(ProfileTest, KeepsPermissionsAndLeavesNoTemporaryFile) {
     Put("[a]\nx=1\n");
     ::chmod(file_.c_str(), 0640);

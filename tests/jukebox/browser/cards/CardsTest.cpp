@@ -193,6 +193,8 @@ TEST(FindCover, MatchesAnyCaseInsideTheCoversFolderOnly) {
         {"What?.jpg", ""}, // a character no file name may carry on the original platform
         {"Greatest Hits.jpg\x01", ""},
         {"", ""},
+        {".", ""}, // names the folder itself, which is no picture
+        {"./Live/.", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
