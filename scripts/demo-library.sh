@@ -8,8 +8,12 @@
 set -euo pipefail
 music="$1"
 albums="$2"
-stamp="$music/.demo-library-1"
+stamp="$music/.demo-library-2"
 [[ -e "$stamp" ]] && exit 0
+# An earlier version of this demo is replaced whole (the folder holds only the demo).
+if compgen -G "$music/.demo-library-*" >/dev/null; then
+    rm -rf "$music"
+fi
 
 mkdir -p "$music" "$albums"
 work="$(mktemp -d)"
@@ -58,14 +62,16 @@ a="Ana Vale" n="Night Drive"
 song mp3 "$a/$n/01 Tunnel Lamps.mp3" "Tunnel Lamps" "$a" "$n" 1 30 196 2.5
 song mp3 "$a/$n/02 Late Exit.mp3" "Late Exit" "$a" "$n" 2 26 175 3
 song mp3 "$a/$n/03 Radio Static.mp3" "Radio Static" "$a" "$n" 3 33 294 1.25
+# Only MP3 files are tag-read for the cards; the others are named "Artist - Title" so the cards
+# show both from the name.
 p="Pier Nine" h="Harbour Lights"
-song mp2 "$p/$h/01 Foghorn.mp2" "Foghorn" "$p" "$h" 1 29 110 0.5
-song ogg "$p/$h/02 Slow Tide.ogg" "Slow Tide" "$p" "$h" 2 32 165 0.75
-song ogg "$p/$h/03 Rope and Rail.ogg" "Rope and Rail" "$p" "$h" 3 27 330 2
+song mp2 "$p/$h/$p - Foghorn.mp2" "Foghorn" "$p" "$h" 1 29 110 0.5
+song ogg "$p/$h/$p - Slow Tide.ogg" "Slow Tide" "$p" "$h" 2 32 165 0.75
+song ogg "$p/$h/$p - Rope and Rail.ogg" "Rope and Rail" "$p" "$h" 3 27 330 2
 s="Moss & Stone" f="Field Notes"
-song flac "$s/$f/01 Lichen.flac" "Lichen" "$s" "$f" 1 30 208 1
-song flac "$s/$f/02 Dry Stone Wall.flac" "Dry Stone Wall" "$s" "$f" 2 25 233 1.75
-song wav "$s/$f/03 Field Recording.wav" "Field Recording" "$s" "$f" 3 24 392 4
+song flac "$s/$f/$s - Lichen.flac" "Lichen" "$s" "$f" 1 30 208 1
+song flac "$s/$f/$s - Dry Stone Wall.flac" "Dry Stone Wall" "$s" "$f" 2 25 233 1.75
+song wav "$s/$f/$s - Field Recording.wav" "Field Recording" "$s" "$f" 3 24 392 4
 
 # Covers by album name: "<album>.jpg" in front, "<album>b.jpg" the second picture.
 cover() { # file colour-from colour-to text
