@@ -4,6 +4,7 @@
 #include "PlayerProcess.h"
 #include "TestMedia.h"
 #include "support/TempTree.h"
+#include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -81,17 +82,9 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("kj-boot-" + std::to_string(::getpid()));
         fs::create_directories(root_);
-        const fs::path screen = root_ / "screen.json";
-        std::ofstream(screen)
-            << R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,)"
-               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
         // A player the jukebox starts itself plays into SDL's silent, real-time sink.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        static int argc = 1;
-        static char name[] = "boot_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = kj::test::OffscreenApp(root_, "boot_test");
         app_->setQuitOnLastWindowClosed(false);
     }
     static void TearDownTestSuite() {

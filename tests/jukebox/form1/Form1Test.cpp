@@ -2,6 +2,7 @@
 #include "Form1.h"
 
 #include "SettingValues.h"
+#include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,15 +28,7 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("kj-form1-" + std::to_string(::getpid()));
         fs::create_directories(root_);
-        const fs::path screen = root_ / "screen.json";
-        std::ofstream(screen)
-            << R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,)"
-               R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
-        static int argc = 1;
-        static char name[] = "form1_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = kj::test::OffscreenApp(root_, "form1_test");
     }
     static void TearDownTestSuite() {
         app_.reset();

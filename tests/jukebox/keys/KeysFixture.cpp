@@ -1,6 +1,7 @@
 #include "KeysFixture.h"
 
 #include "TestMedia.h"
+#include "tests/support/OffscreenApp.h"
 
 #include <QKeyEvent>
 #include <chrono>
@@ -20,14 +21,7 @@ fs::path KeysTest::root_;
 void KeysTest::SetUpTestSuite() {
     root_ = fs::temp_directory_path() / ("kj-keys-" + std::to_string(::getpid()));
     fs::create_directories(root_);
-    const fs::path screen = root_ / "screen.json";
-    std::ofstream(screen) << R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,)"
-                             R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
-    static int argc = 1;
-    static char name[] = "keys_form_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
+    app_ = kj::test::OffscreenApp(root_, "keys_form_test");
     app_->setQuitOnLastWindowClosed(false);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1); // the window's own capture devices: silent, paced
 }

@@ -5,6 +5,7 @@
 #include "player/PlayerProcess.h"
 #include "player/TestMedia.h"
 #include "support/TempTree.h"
+#include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,14 +25,7 @@ class BrowserForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static test::TempTree screenFolder;
-        const std::string screen = screenFolder.file(
-            "screen.json", R"({"screens":[{"name":"s1","x":0,"y":0,"width":1024,"height":768,)"
-                           R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).c_str(), 1);
-        static int argc = 1;
-        static char name[] = "browser_form1_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = kj::test::OffscreenApp(screenFolder.root(), "browser_form1_test");
     }
     static void TearDownTestSuite() { app_.reset(); }
 
