@@ -1,19 +1,11 @@
 #include "jukebox/library/PlaylistFile.h"
 
+#include "jukebox/library/TrimSpaces.h"
+
 #include <fstream>
 #include <string_view>
 
 namespace kj::library {
-namespace {
-
-std::string_view TrimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
 
 void GetM3UFile(const std::filesystem::path& file, std::vector<std::string>& playlist) {
     std::ifstream in(file, std::ios::binary);

@@ -1,5 +1,6 @@
 #include "jukebox/library/PoolFile.h"
 
+#include "jukebox/library/TrimSpaces.h"
 #include "platform/files/WholeFile.h"
 
 #include <algorithm>
@@ -8,13 +9,6 @@
 
 namespace kj::library {
 namespace {
-
-std::string_view TrimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The pool entry a file line holds, in the pool's own form.
 std::optional<std::string> EntryOf(std::string_view line) {
