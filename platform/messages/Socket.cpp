@@ -1,5 +1,6 @@
 #include "messages/Socket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -74,8 +75,16 @@ UniqueFd ConnectTo(const std::string& path, int timeoutMs, std::string* error) {
         Fail(error, std::string("socket: ") + std::strerror(errno));
         return {};
     }
-    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS && errno != EAGAIN) {
+    // A listener whose backlog is full refuses a non-blocking connect at once with EAGAIN, and the
+    // socket stays unconnected: try again until the time-out, as a blocking connect would wait.
+    const std::int64_t deadline = NowMs() + std::max(timeoutMs, 0);
+    int rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    while (rc != 0 && (errno == EAGAIN || errno == EINTR) && NowMs() < deadline) {
+        ::poll(nullptr, 0, 2);
+        rc = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    if (rc != 0) {
+        if (errno != EINPROGRESS) {
             Fail(error, "connect " + path + ": " + std::strerror(errno));
             return {};
         }

@@ -284,7 +284,11 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int GetWindowTextLengthA(HWND hwnd) {
     const auto reply = Exchange(hwnd, wire::FrameType::Send, WM_GETTEXTLENGTH, 0, 0, {});
-    return reply ? static_cast<int>(reply->wParam) : 0;
+    // The reply is the other program's word: no title is shorter than nothing or longer than one
+    // message can carry, and a caller sizes its buffer by this number.
+    return reply ? static_cast<int>(std::clamp<std::int64_t>(
+                       reply->wParam, 0, static_cast<std::int64_t>(wire::kMaxPayload)))
+                 : 0;
 }
 
 int GetWindowTextA(HWND hwnd, char* buffer, int maxCount) {

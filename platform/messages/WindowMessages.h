@@ -62,7 +62,8 @@ std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
 // Queues a message without waiting for it to be handled; nonzero when it was handed over.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The length of the window's title; 0 when the window is gone.
+// The length of the window's title, 0..wire::kMaxPayload (a window that claims more is held to
+// what one message carries); 0 when the window is gone.
 int GetWindowTextLengthA(HWND hwnd);
 
 // Copies at most maxCount - 1 characters of the title and a NUL into `buffer`; returns the number
