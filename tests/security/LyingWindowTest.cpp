@@ -2,6 +2,7 @@
 // the wire format, answering with what it is told to. Whatever it says, the client calls return
 // safe values and write nothing outside the buffers they are given.
 #include "jukebox/winamp/WinAMPFE.h"
+#include "support/TempTree.h"
 
 #include <array>
 #include <atomic>
@@ -30,7 +31,12 @@ using Packets = std::vector<Packet>;
 namespace {
 
 constexpr const char* kClass = "Liar v1.x";
-constexpr std::int64_t kHandle = 0x1234;
+// Each window a handle of its own, as real windows have: the client keeps the windows it found
+// by handle.
+std::int64_t NextHandle() {
+    static std::int64_t next = 0x1234;
+    return next++;
+}
 
 Packet Reply(std::int64_t result, std::string_view payload = {}) {
     return wire::Encode(wire::FrameType::Reply, 0, result, 0,
@@ -72,6 +78,7 @@ public:
         std::filesystem::remove_all(runtime_, ec);
     }
 
+    win::HWND handle() const { return win::HWND(handle_); }
     void hello(std::function<Packets()> f) {
         std::lock_guard lock(mutex_);
         hello_ = std::move(f);
@@ -120,11 +127,12 @@ private:
         }
     }
 
+    const std::int64_t handle_ = NextHandle();
     std::string runtime_;
     net::UniqueFd listener_, stop_;
     std::mutex mutex_;
-    std::function<Packets()> hello_ = [] {
-        return Packets{wire::Encode(wire::FrameType::Hello, 0, kHandle, 0)};
+    std::function<Packets()> hello_ = [this] {
+        return Packets{wire::Encode(wire::FrameType::Hello, 0, handle_, 0)};
     };
     std::function<Packets(const std::optional<wire::Frame>&)> answer_ =
         [](const std::optional<wire::Frame>&) { return Packets{Reply(0)}; };
@@ -165,7 +173,7 @@ std::vector<std::pair<const char*, Packets>> BrokenReplies() {
 
 TEST_F(LyingWindowTest, BrokenRepliesReadAsZeroAndTheNextHonestReplyIsTaken) {
     const win::HWND hwnd = win::FindWindowA(kClass);
-    ASSERT_EQ(hwnd, win::HWND(kHandle));
+    ASSERT_EQ(hwnd, liar.handle());
     for (const auto& [what, packets] : BrokenReplies()) {
         SCOPED_TRACE(what);
         liar.answer([&packets = packets](const std::optional<wire::Frame>&) { return packets; });
@@ -248,14 +256,15 @@ TEST_F(LyingWindowTest, ALyingTitleLengthStaysWithinWhatOneMessageCarries) {
 
 TEST_F(LyingWindowTest, AGreetingThatLiesFindsNoWindow) {
     using T = wire::FrameType;
-    const Packet hello = wire::Encode(T::Hello, 0, kHandle, 0);
+    const std::int64_t handle = liar.handle();
+    const Packet hello = wire::Encode(T::Hello, 0, handle, 0);
     const std::pair<const char*, Packets> lies[] = {
         {"no greeting", {}},
         {"handle 0", {wire::Encode(T::Hello, 0, 0, 0)}},
         {"handle -1", {wire::Encode(T::Hello, 0, -1, 0)}},
         {"handle 2^32", {wire::Encode(T::Hello, 0, 1LL << 32, 0)}},
         {"handle INT64_MIN", {wire::Encode(T::Hello, 0, INT64_MIN, 0)}},
-        {"a reply for a greeting", {wire::Encode(T::Reply, 0, kHandle, 0)}},
+        {"a reply for a greeting", {wire::Encode(T::Reply, 0, handle, 0)}},
         {"bad magic", {Patched(hello, 0, 0)}},
         {"length that lies", {Patched(hello, 12, 9)}},
         {"empty packet", {Packet{}}},
@@ -293,9 +302,8 @@ TEST_F(LyingWindowTest, StreamedRecordsStopAtTheFirstLie) {
 }
 
 TEST(BusyWindow, AFullBacklogIsWaitedForUntilTheTimeOut) {
-    char tmpl[] = "/tmp/kj-busy-XXXXXX";
-    const std::string folder = ::mkdtemp(tmpl);
-    const std::string path = folder + "/busy.sock";
+    const test::TempTree folder;
+    const std::string path = folder.path("busy.sock");
     net::UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -321,5 +329,4 @@ TEST(BusyWindow, AFullBacklogIsWaitedForUntilTheTimeOut) {
     const auto connected = net::ConnectTo(path, 2000);
     later.join();
     EXPECT_TRUE(connected);
-    std::filesystem::remove_all(folder);
 }
