@@ -119,6 +119,10 @@ TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntim
         ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+        // The leak check cannot run under ptrace; the sanitized suite checks leaks elsewhere.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "detect_leaks=0").c_str(),
+                 1);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
