@@ -86,6 +86,8 @@ void Copy(const fs::path& from, const fs::path& to) {
 } // namespace
 
 TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntimeFolders) {
+    ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0)
+        << "strace is missing (scripts/setup.sh installs it)";
     const Media& media = TestMedia();
     char tmpl[] = "/tmp/kj-writes-XXXXXX";
     const std::string root = fs::canonical(::mkdtemp(tmpl)).string();
