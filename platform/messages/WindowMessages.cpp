@@ -300,7 +300,8 @@ int GetWindowTextA(HWND hwnd, char* buffer, int maxCount) {
         return 0;
     const auto n =
         std::min<std::size_t>(reply->payload.size(), static_cast<std::size_t>(maxCount - 1));
-    std::memcpy(buffer, reply->payload.data(), n);
+    if (n > 0) // an empty title has no bytes at all: memcpy must not see its null pointer
+        std::memcpy(buffer, reply->payload.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }

@@ -83,6 +83,8 @@ public:
         std::lock_guard lock(mutex_);
         hello_ = std::move(f);
     }
+    // `f` may still be called for requests of a connection the client has left: it owns what
+    // it uses.
     void answer(std::function<Packets(const std::optional<wire::Frame>&)> f) {
         std::lock_guard lock(mutex_);
         answer_ = std::move(f);
@@ -141,7 +143,8 @@ private:
 
 class LyingWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::SetMessageTimeout(300); }
+    // Long enough for a loaded machine, short enough for the lies that never answer.
+    void SetUp() override { win::SetMessageTimeout(1000); }
     void TearDown() override { win::SetMessageTimeout(2000); }
     LyingWindow liar;
 };
@@ -176,7 +179,7 @@ TEST_F(LyingWindowTest, BrokenRepliesReadAsZeroAndTheNextHonestReplyIsTaken) {
     ASSERT_EQ(hwnd, liar.handle());
     for (const auto& [what, packets] : BrokenReplies()) {
         SCOPED_TRACE(what);
-        liar.answer([&packets = packets](const std::optional<wire::Frame>&) { return packets; });
+        liar.answer([packets = packets](const std::optional<wire::Frame>&) { return packets; });
         EXPECT_EQ(win::SendMessageA(hwnd, win::WM_USER, 0, 125), 0);
         EXPECT_FALSE(win::IsWindow(hwnd));
         char text[16];
@@ -207,8 +210,9 @@ TEST_F(LyingWindowTest, TitlesOfAnyBytesAndLengthNeverOverrunTheBuffer) {
     constexpr std::size_t kGuard = 64;
     for (const std::string& title : titles) {
         for (const std::int64_t result : results) {
-            liar.answer(
-                [&](const std::optional<wire::Frame>&) { return Packets{Reply(result, title)}; });
+            liar.answer([result, title](const std::optional<wire::Frame>&) {
+                return Packets{Reply(result, title)};
+            });
             for (const int maxCount : {-5, 0, 1, 2, 8, 256, int(wire::kMaxPayload) + 1}) {
                 SCOPED_TRACE(testing::Message() << "title of " << title.size() << " bytes, result "
                                                 << result << ", room " << maxCount);
@@ -240,7 +244,7 @@ TEST_F(LyingWindowTest, ALyingTitleLengthStaysWithinWhatOneMessageCarries) {
                                     INT64_MAX};
     for (const std::int64_t length : lengths) {
         SCOPED_TRACE(length);
-        liar.answer([&](const std::optional<wire::Frame>& f) {
+        liar.answer([length, title](const std::optional<wire::Frame>& f) {
             if (f && f->message == win::WM_GETTEXTLENGTH)
                 return Packets{Reply(length)};
             return Packets{Reply(std::int64_t(title.size()), title)};
@@ -271,7 +275,7 @@ TEST_F(LyingWindowTest, AGreetingThatLiesFindsNoWindow) {
     };
     for (const auto& [what, packets] : lies) {
         SCOPED_TRACE(what);
-        liar.hello([&packets = packets] { return packets; });
+        liar.hello([packets = packets] { return packets; });
         EXPECT_EQ(win::FindWindowA(kClass), 0u);
     }
 }
@@ -286,13 +290,13 @@ TEST_F(LyingWindowTest, StreamedRecordsStopAtTheFirstLie) {
         // still finds on a connection the client has left are not.
         const std::string path = "/music/" + std::to_string(++round) + ".mp3";
         const std::vector<std::string_view> records(10, path);
-        int seen = 0;
-        liar.answer([&, &packets = packets](const std::optional<wire::Frame>& f) {
-            if (!f || std::string_view(reinterpret_cast<const char*>(f->payload.data()),
-                                       f->payload.size()) != path)
-                return Packets{};
-            return ++seen <= 3 ? Packets{Reply(1)} : packets;
-        });
+        liar.answer(
+            [path, packets = packets, seen = 0](const std::optional<wire::Frame>& f) mutable {
+                if (!f || std::string_view(reinterpret_cast<const char*>(f->payload.data()),
+                                           f->payload.size()) != path)
+                    return Packets{};
+                return ++seen <= 3 ? Packets{Reply(1)} : packets;
+            });
         EXPECT_EQ(win::SendCopyDataMany(hwnd, 1, 100, records), 3u);
     }
     // Two replies to every request: never more counted than were sent.

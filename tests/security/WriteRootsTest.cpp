@@ -79,6 +79,28 @@ bool Under(const std::string& path, const std::string& root) {
     return path == root || path.starts_with(root + "/");
 }
 
+// The sanitized build's report folders (log_path of ASAN_OPTIONS and UBSAN_OPTIONS): the
+// sanitizer runtime makes them, and their parents, at every start.
+std::vector<std::string> SanitizerFolders() {
+    std::vector<std::string> folders;
+    for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const std::string options = std::getenv(variable) ? std::getenv(variable) : "";
+        const auto at = options.find("log_path=");
+        if (at == std::string::npos)
+            continue;
+        const std::string path = options.substr(at + 9, options.find(':', at) - at - 9);
+        folders.push_back(fs::path(path).parent_path().lexically_normal().string());
+    }
+    return folders;
+}
+
+bool SanitizerWrite(const Access& a) {
+    for (const std::string& folder : SanitizerFolders())
+        if (Under(a.path, folder) || (a.call.starts_with("mkdir") && Under(folder, a.path)))
+            return true;
+    return false;
+}
+
 void Copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
@@ -178,7 +200,8 @@ TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntim
             ++writes;
             written.insert(a.path);
             const bool inside = Under(a.path, program) || Under(a.path, player) ||
-                                Under(a.path, runtime) || kOutsideAllowed.count(a.path);
+                                Under(a.path, runtime) || kOutsideAllowed.count(a.path) ||
+                                SanitizerWrite(a);
             EXPECT_TRUE(inside) << a.call << " " << a.path << "\n  " << a.line;
         }
     }
