@@ -141,9 +141,12 @@ LRESULT Player::command(win::WPARAM id) {
 LRESULT Player::copyData(const win::WindowMessage& m) {
     if (m.lParam != msg::kAddFile)
         return 0;
-    // The path ends at its NUL; a line break could not be written to the playlist file.
+    // The path ends at its NUL. It must come back from the playlist file as it went in: a line
+    // break would split its line, blanks at either end are trimmed off a line when it is read,
+    // and a line that starts with "#" is a comment.
     const std::string path(m.data.begin(), std::ranges::find(m.data, std::uint8_t{0}));
-    if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos || path.front() == '#' ||
+        path.front() == ' ' || path.front() == '\t' || path.back() == ' ' || path.back() == '\t')
         return 0;
     playlist_.append(Entry{path, -1, {}});
     return 1;

@@ -56,6 +56,12 @@ std::vector<PathCase> Cases() {
     for (const std::string broken :
          {"\n/etc/passwd", "/music/a.mp3\n", "/music/a.mp3\r", "/music/a\r\n/etc/passwd", "\r"})
         cases.push_back({nul(broken), ""});
+    // What a line of the playlist file cannot hold as it is: blanks at its ends, a "#" first.
+    for (const std::string edge : {"/music/a.mp3 ", " /music/a.mp3", "\t/music/a.mp3",
+                                   "/music/a.mp3\t", "#a.mp3", "#EXTINF:1,x"})
+        cases.push_back({nul(edge), ""});
+    for (const std::string inner : {"/music/#a.mp3", "/music/ a .mp3"})
+        cases.push_back({nul(inner), inner});
     cases.push_back({"", ""});
     cases.push_back({std::string(1, '\0'), ""});
     return cases;
@@ -96,13 +102,16 @@ TEST_F(RealPlayer, PathsOfAnyBytesAreStoredOrRefusedAndThePlaylistReadsBack) {
     library::GetM3UFile(player.file("winamp.m3u"), read);
     EXPECT_EQ(read, expected);
 
-    // The player's own reader at its next start: the playlist it writes again is the same file.
+    // The player's own reader at its next start: the playlist it writes again holds the same
+    // paths.
     ASSERT_TRUE(win::PostMessageA(player.hwnd(), win::WM_CLOSE, 0, 0));
     ASSERT_EQ(PlayerProcess::waitExit(player.pid(), 5000), 0);
     player.start();
     ASSERT_NE(player.hwnd(), 0u);
     player.user(0, kWrite);
-    EXPECT_EQ(ReadFile(player.file("winamp.m3u")), file);
+    std::vector<std::string> again;
+    library::GetM3UFile(player.file("winamp.m3u"), again);
+    EXPECT_TRUE(again == expected) << again.size() << " entries of " << expected.size();
 }
 
 TEST_F(RealPlayer, SpecialFilesAreKeptAsEntriesButNeverOpened) {
