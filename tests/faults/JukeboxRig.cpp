@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -95,10 +96,34 @@ std::vector<std::string> JukeboxRig::songs(int count, const std::string& folder)
     return paths;
 }
 
+constexpr uid_t kNobody = 65534;
+
+void JukeboxRig::runAsNobody() {
+    nobody_ = true;
+    for (const std::string& folder : {program, player, runtime_}) {
+        ::chown(folder.c_str(), kNobody, kNobody);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+}
+
+bool AsNobody(const std::function<bool()>& check) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 pid_t JukeboxRig::start() {
     const std::string exe = program + "/kestrivane-jukebox";
     const std::string logFile = root_ + "/jukebox.log";
     const std::string folder = program;
+    const bool nobody = nobody_;
     status_ = -1;
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -109,6 +134,9 @@ pid_t JukeboxRig::start() {
         ::dup2(log, 2);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
+        if (nobody &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(125);
         ::execl(exe.c_str(), "kestrivane-jukebox", static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -4,6 +4,7 @@
 // real encoders, and a private runtime folder. Everything started is killed afterwards.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <messages/WindowMessages.h>
 #include <string>
 #include <sys/types.h>
@@ -28,6 +29,11 @@ public:
     // `count` songs named s0.mp3 ... in `folder` (hard links of the long song).
     std::vector<std::string> songs(int count, const std::string& folder) const;
 
+    // From now on the jukebox (and the player it starts) runs as the user "nobody", so that
+    // permissions apply to it: the program, player and runtime folders become that user's. The
+    // player then answers only to that user (see AsNobody).
+    void runAsNobody();
+
     // Starts the jukebox from its program folder; its standard error goes to log().
     pid_t start();
     pid_t pid() const { return pid_; }
@@ -51,7 +57,11 @@ private:
     std::string root_, runtime_;
     pid_t pid_ = -1;
     int status_ = -1;
+    bool nobody_ = false;
 };
+
+// Runs `check` in a child process as the user "nobody"; true when it returned true.
+bool AsNobody(const std::function<bool()>& check);
 
 // Polls `done` every 10 ms until it holds or `timeout` passes.
 template <class Done>
