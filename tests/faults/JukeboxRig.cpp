@@ -84,14 +84,15 @@ void JukeboxRig::install(const std::string& ini) const {
 }
 
 std::vector<std::string> JukeboxRig::songs(int count, const std::string& folder) const {
+    // One copy beside the folders (the build folder may be on another file system), linked.
+    const std::string song = root_ + "/long.mp3";
+    if (!fs::exists(song))
+        fs::copy_file(LongSong(), song);
     fs::create_directories(folder);
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         paths.push_back(folder + "/s" + std::to_string(i) + ".mp3");
-        std::error_code ec;
-        fs::create_hard_link(LongSong(), paths.back(), ec);
-        if (ec)
-            fs::copy_file(LongSong(), paths.back());
+        fs::create_hard_link(song, paths.back());
     }
     return paths;
 }
