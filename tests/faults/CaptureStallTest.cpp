@@ -28,8 +28,8 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     const fs::path root = fs::temp_directory_path() / ("kj-stall-" + std::to_string(::getpid()));
     const auto app = OffscreenApp(root, "capture_stall_test");
     app->setQuitOnLastWindowClosed(false);
-    PlayerProcess player; // its own runtime folder
     JukeboxRig folders;   // the music and the program folder
+    PlayerProcess player; // a player the test starts, in a runtime folder of its own
     const auto songs = folders.songs(4, folders.music);
     WriteFile(player.file("winamp.ini"), "[Winamp]\nextlist=MP3\n");
     WriteFile(folders.file("jukebox.ini"),

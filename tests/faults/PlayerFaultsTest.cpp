@@ -30,7 +30,8 @@ protected:
             rig.songs(std::min(100, songs - folder * 100),
                       rig.music + "/" + std::to_string(folder));
         rig.install(UserIni(keys, ""));
-        Spill(rig.file("rndbuffer.m3u"), "\"2\"\r\n\"1\"\r\n");
+        // Not in the form the shutdown writes, so that the save shows.
+        Spill(rig.file("rndbuffer.m3u"), "\"2\"\r\n 1 ");
         rig.start();
         ASSERT_TRUE(WaitFor([&] { return !rig.players().empty(); }, 10s));
         fault(rig.players().front());
@@ -41,8 +42,7 @@ protected:
             EXPECT_NE(profile::ReadString(ini, "dont tamper with", key, "?", 300), "?") << key;
         for (const IniKey& key : keys)
             EXPECT_EQ(profile::ReadString(ini, key.section, key.key, "?", 300), key.value);
-        EXPECT_EQ(Slurp(rig.file("rndbuffer.m3u")).substr(0, 5), "\"2\"\r\n")
-            << "the pool is saved";
+        EXPECT_EQ(Slurp(rig.file("rndbuffer.m3u")), "\"2\"\r\n\"1\"\r\n") << "the pool is saved";
         EXPECT_TRUE(HiddenFiles(rig.program).empty());
     }
 
@@ -50,7 +50,7 @@ protected:
     std::vector<IniKey> keys;
 };
 
-// Killed while the boot hands it the library (its window has just answered the jukebox).
+// Killed as soon as its window answers: the jukebox is finding it or handing it the library.
 TEST_F(PlayerFaults, KilledDuringTheBoot) {
     Run(400, [&](pid_t player) {
         WaitFor([&] { return rig.window() != 0; }, 5s);
