@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace kj {
@@ -21,6 +22,10 @@ namespace {
 constexpr const char* kState = "dont tamper with";
 // How long a player started by the jukebox has to make its window.
 constexpr std::chrono::seconds kPlayerStartTimeout{10};
+
+void ReportUnsaved(const std::filesystem::path& file) {
+    std::fprintf(stderr, "Kestrivane Jukebox: could not save %s\n", file.c_str());
+}
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -159,13 +164,19 @@ void Form1::Shutdown() {
         return;
     shutDown_ = true;
 
-    library::SaveRandomPool(ProgramFolder() / "rndbuffer.m3u", RandomList.items(), SRandom);
-    WriteSetting(kState, "VolumeState", Volumelevel.text());
+    // A save that fails (a full disk, a folder made read-only) leaves the old file whole; it is
+    // said on the standard error, so that it does not pass for a saved state.
+    const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
+    if (!library::SaveRandomPool(poolFile, RandomList.items(), SRandom))
+        ReportUnsaved(poolFile);
+    bool saved = WriteSetting(kState, "VolumeState", Volumelevel.text());
     const library::PlayerMessages player = Winamp();
     lastSong = library::LastSongToSave(PlayList1.items(), player.user(0, library::kCurrentEntry));
-    WriteSetting(kState, "LastSong", lastSong);
-    WriteSetting(kState, "VisNum", std::to_string(Visnum));
-    WriteSetting(kState, "Shuffle", Shuffle ? "1" : "0");
+    saved = WriteSetting(kState, "LastSong", lastSong) && saved;
+    saved = WriteSetting(kState, "VisNum", std::to_string(Visnum)) && saved;
+    saved = WriteSetting(kState, "Shuffle", Shuffle ? "1" : "0") && saved;
+    if (!saved)
+        ReportUnsaved(SettingsPath());
     player.user(0, library::kWritePlaylist);
     winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
 

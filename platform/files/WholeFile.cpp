@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kj::files {
 namespace {
@@ -18,6 +19,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd() { reset(); }
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and reports the result: a late write error shows here.
     bool reset() {
         const bool ok = fd_ < 0 || ::close(fd_) == 0;
@@ -62,31 +64,92 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     return content;
 }
 
+namespace {
+
+// Syncs the folder, which makes a rename in it durable.
+void SyncFolder(const std::filesystem::path& dir) {
+    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
+}
+
+// The errors of an O_TMPFILE open on a file system that has no unnamed files.
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Links the unnamed file `fd` as `name`. A file of that name is a leftover of a writer that
+// died between naming and renaming; it is replaced, so such leftovers never pile up.
+bool NameUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST || ::unlink(name.c_str()) != 0)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error) {
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
     auto fail = [&](const char* what) {
         if (error)
             *error = std::string(what) + " " + file.string() + ": " + std::strerror(errno);
         return false;
     };
+    auto replace = [&](const std::string& temp) {
+        if (::rename(temp.c_str(), file.c_str()) != 0) {
+            const int saved = errno;
+            ::unlink(temp.c_str());
+            errno = saved;
+            return fail("cannot replace");
+        }
+        SyncFolder(dir);
+        return true;
+    };
+    const mode_t mode = ModeFor(file);
+
+    // The new contents go into a file without a name, and only the complete, synced file gets
+    // a name beside the old one, which the rename then replaces: a crash or a full disk before
+    // that leaves nothing behind.
+    UniqueFd unnamed(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed.get() < 0 && !NoUnnamedFiles(errno))
+        return fail("cannot create a temporary file for");
+    if (unnamed.get() >= 0) {
+        if (!WriteAll(unnamed.get(), contents) || ::fchmod(unnamed.get(), mode) != 0 ||
+            ::fsync(unnamed.get()) != 0)
+            return fail("cannot write");
+        const std::string temp = (dir / ("." + file.filename().string() + ".new")).string();
+        if (NameUnnamed(unnamed.get(), temp)) {
+            if (!unnamed.reset()) {
+                const int saved = errno;
+                ::unlink(temp.c_str());
+                errno = saved;
+                return fail("cannot write");
+            }
+            return replace(temp);
+        }
+        // Naming an unnamed file goes through /proc; without it the way below serves.
+    }
+
+    // A file system without unnamed files: a hidden temporary file of a unique name.
+    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         return fail("cannot create a temporary file for");
-    const bool written = WriteAll(fd.get(), contents) && ::fchmod(fd.get(), ModeFor(file)) == 0 &&
+    const bool written = WriteAll(fd.get(), contents) && ::fchmod(fd.get(), mode) == 0 &&
                          ::fsync(fd.get()) == 0 && fd.reset();
-    if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (!written) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
-        return fail(written ? "cannot replace" : "cannot write");
+        return fail("cannot write");
     }
-    // The rename itself is durable only once the folder is synced.
-    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get());
-    return true;
+    return replace(temp);
 }
 
 } // namespace kj::files

@@ -11,9 +11,13 @@ namespace kj::files {
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 // Replaces `file` with `contents` so that a crash or a full disk leaves either the old or the new
-// file, never a torn one: a hidden temporary file beside it is written, synced and renamed over
-// it, then the folder is synced. The new file keeps the permission bits of the one it replaces.
-// False on failure, with the old file untouched and `error` (when given) saying why.
+// file, never a torn one: the contents are written and synced into a file without a name, which
+// is then named ".<name>.new" beside `file` and renamed over it, and the folder is synced. A
+// writer killed while writing leaves nothing; killed between naming and renaming, it leaves that
+// one complete file, which the next write replaces. (A file system without unnamed files gets a
+// hidden temporary file of a unique name instead.) The new file keeps the permission bits of the
+// one it replaces. False on failure, with the old file untouched and `error` (when given) saying
+// why.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error = nullptr);
 

@@ -44,6 +44,17 @@ TEST(WholeFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(EntriesIn(tree.path("locked")), 1u);
 }
 
+// A writer killed between naming its new file and renaming it leaves ".<name>.new"; the next
+// write takes its place, so such files never pile up, and the file itself is never torn.
+TEST(WholeFile, ALeftoverOfAKilledWriterIsReplacedByTheNextWrite) {
+    kj::test::TempTree tree;
+    const std::string file = tree.file("state.ini", "old");
+    tree.file(".state.ini.new", "complete but never renamed");
+    ASSERT_TRUE(WriteFileAtomically(file, "new"));
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(EntriesIn(tree.root()), 1u);
+}
+
 TEST(WholeFile, MissingFileReadsAsNothing) {
     kj::test::TempTree tree;
     EXPECT_FALSE(ReadWholeFile(tree.path("absent")));
