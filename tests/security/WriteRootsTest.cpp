@@ -51,7 +51,7 @@ std::vector<Access> Writes(const fs::path& traceFile, const std::string& cwd) {
             out.push_back({name, "(changes the folder relative paths start from)", line});
             continue;
         }
-        // Every path argument: both of a rename or a link, the new one of a symlink.
+        // Every path argument: both of a rename, the new one of a link or a symlink.
         std::vector<std::string> paths;
         for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
              it != std::sregex_iterator(); ++it) {
@@ -63,6 +63,8 @@ std::vector<Access> Writes(const fs::path& traceFile, const std::string& cwd) {
         }
         if (name == "symlink" || name == "symlinkat")
             paths.erase(paths.begin()); // the link's target is only text
+        if ((name == "link" || name == "linkat") && !paths.empty())
+            paths.erase(paths.begin()); // the existing file only gains a name (an unnamed one, too)
         if (name == "bind") {
             static const std::regex sun(R"re(sun_path="([^"]*)")re");
             std::smatch s;
