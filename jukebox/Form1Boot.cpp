@@ -7,6 +7,7 @@
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
+#include "messages/PlayerMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,11 +128,11 @@ void Form1::SearchForFirstSong() {
     const library::PlayerMessages player = Winamp();
     if (resume) {
         // The saved path is the entry before the song that played: this replays that song.
-        player.user(*resume, library::kSetCurrentEntry);
-        player.command(library::kPlay);
+        player.user(*resume, win::player::kSetCurrent);
+        player.command(win::player::kPlay);
     } else {
-        player.command(library::kPlay);
-        const library::Position current = player.user(0, library::kCurrentEntry);
+        player.command(win::player::kPlay);
+        const library::Position current = player.user(0, win::player::kCurrent);
         if (current >= 0 && current < PlayList1.count())
             PlayList1.setCurrentIndex(static_cast<int>(current));
     }
@@ -144,7 +145,7 @@ void Form1::SearchForFirstSong() {
     // such text is ever written back as the volume.
     const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
     Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
-    player.user(VolumeForPlayer(VolumeFromText(volume)), winamp::kSetVolume);
+    player.user(VolumeForPlayer(VolumeFromText(volume)), win::player::kSetVolume);
     PlaceVolumeSlider();
 
     Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
@@ -171,13 +172,13 @@ void Form1::Shutdown() {
         ReportUnsaved(poolFile);
     bool saved = WriteSetting(kState, "VolumeState", Volumelevel.text());
     const library::PlayerMessages player = Winamp();
-    lastSong = library::LastSongToSave(PlayList1.items(), player.user(0, library::kCurrentEntry));
+    lastSong = library::LastSongToSave(PlayList1.items(), player.user(0, win::player::kCurrent));
     saved = WriteSetting(kState, "LastSong", lastSong) && saved;
     saved = WriteSetting(kState, "VisNum", std::to_string(Visnum)) && saved;
     saved = WriteSetting(kState, "Shuffle", Shuffle ? "1" : "0") && saved;
     if (!saved)
         ReportUnsaved(SettingsPath());
-    player.user(0, library::kWritePlaylist);
+    player.user(0, win::player::kWritePlaylist);
     winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
 
     if (hWaveIn)

@@ -8,16 +8,12 @@
 #include "keys/VirtualKey.h"
 
 #include <QKeyEvent>
+#include <messages/PlayerMessages.h>
 
 namespace kj {
 namespace {
 
 using browser::Command;
-
-// Player commands of the keys (WM_COMMAND ids, and the WM_USER set-position command).
-constexpr std::int64_t kRepeatToggle = 40022, kPause = 40046, kPrevious = 40044, kNext = 40048,
-                       kVolumeUp = 40058, kVolumeDown = 40059, kLastEntry = 40158, kPlayLast = 100,
-                       kSetPosition = 121;
 
 constexpr int kLastMode = 9; // visualizer modes 0..9
 
@@ -74,13 +70,13 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         ToggleShuffle();
         return;
     case Command::RepeatToggle:
-        Winamp().command(kRepeatToggle);
+        Winamp().command(win::player::kRepeat);
         lblstatus2.setCaption("Repeat Toggle");
         timKillStatus.setEnabled(true);
         return;
     case Command::Pause:
         shpCursor.show();
-        Winamp().command(kPause);
+        Winamp().command(win::player::kPause);
         return;
     case Command::PrevSong:
     case Command::NextSong:
@@ -89,7 +85,8 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
             return;
         }
         shpCursor.show();
-        Winamp().command(key.command == Command::PrevSong ? kPrevious : kNext);
+        Winamp().command(key.command == Command::PrevSong ? win::player::kPrevious
+                                                          : win::player::kNext);
         return;
     case Command::VolUp:
     case Command::VolDown:
@@ -129,7 +126,7 @@ void Form1::StepVolume(Command command) {
     const auto next = up ? browser::VolumeUp(level) : browser::VolumeDown(level);
     if (!next)
         return; // the end of the scale
-    Winamp().command(up ? kVolumeUp : kVolumeDown);
+    Winamp().command(up ? win::player::kVolumeUp : win::player::kVolumeDown);
     Volumelevel = *next;
     PlaceVolumeSlider();
 }
@@ -157,14 +154,14 @@ void Form1::JumptoPos() {
         return;
     case browser::Jump::Kind::SetAndPrevious: {
         const library::PlayerMessages player = Winamp();
-        player.user(jump.number, kSetPosition);
-        player.command(kPrevious);
+        player.user(jump.number, win::player::kSetCurrent);
+        player.command(win::player::kPrevious);
         return;
     }
     case browser::Jump::Kind::LastEntry: {
         const library::PlayerMessages player = Winamp();
-        player.command(kLastEntry);
-        player.command(kPlayLast);
+        player.command(win::player::kLast);
+        player.command(win::player::kPlayCurrent);
         return;
     }
     }

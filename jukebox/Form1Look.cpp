@@ -4,6 +4,7 @@
 #include "SettingValues.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/winamp/WinampLink.h"
+#include "messages/PlayerMessages.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -149,7 +150,7 @@ void Form1::LayoutCoversPanesAndPictures() {
     AlbumCover.setRect(layout_.albumCover);
     AlbumCoverB.setRect(layout_.albumCoverB);
 
-    Winamp().user(255, winamp::kSetVolume);
+    Winamp().user(255, win::player::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
     Volumelevel = 255.0;

@@ -1,6 +1,7 @@
 // Winamp link: messages to the player's window, and the poll that follows what it plays.
 #include "Form1.h"
 #include "jukebox/winamp/status/StatusText.h"
+#include "messages/PlayerMessages.h"
 #include "messages/WindowMessages.h"
 #include "messages/WireFormat.h"
 
@@ -8,8 +9,6 @@
 
 namespace kj {
 namespace {
-
-constexpr std::int64_t kPlayState = 104, kPosition = 105, kCurrentEntry = 125, kStreamInfo = 126;
 
 // The player's window title, read in one exchange: the poll has just seen the window answer, and
 // no title is longer than one message can carry. Empty when the window is gone.
@@ -43,7 +42,7 @@ void Form1::on_Update_timeout() {
     const library::PlayerMessages player = Winamp();
 
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
-    const std::int64_t state = player.user(0, kPlayState);
+    const std::int64_t state = player.user(0, win::player::kPlaying);
     const bool stateChanged = state != playState_;
     if (const auto note =
             status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
@@ -55,21 +54,21 @@ void Form1::on_Update_timeout() {
     if (songChanged)
         FollowSongChange(title);
 
-    const double t = double(player.user(0, kPosition)) / 1000;
+    const double t = double(player.user(0, win::player::kPosition)) / 1000;
     const bool newSecond = SetCaption(lblStatus, status::ElapsedText(t));
 
     // The stream format is asked for when the song or the state changes and once a second while
     // playing (a variable bit rate moves with the music), not on every tick: three exchanges
     // less per tick keep the poll within 1 % of a core.
     if (songChanged || stateChanged || newSecond) {
-        if (const auto format =
-                status::StreamFormatText(player.user(0, kStreamInfo), player.user(1, kStreamInfo),
-                                         player.user(2, kStreamInfo)))
+        if (const auto format = status::StreamFormatText(player.user(0, win::player::kStreamInfo),
+                                                         player.user(1, win::player::kStreamInfo),
+                                                         player.user(2, win::player::kStreamInfo)))
             SetCaption(lblBitRate, *format);
     }
 
     // The song's length matters only for the random next song, so it is asked for only then.
-    if (Shuffle && t > 0 && status::EndOfSong(t, player.user(1, kPosition), true))
+    if (Shuffle && t > 0 && status::EndOfSong(t, player.user(1, win::player::kPosition), true))
         GetRandomSong();
 }
 
@@ -80,7 +79,7 @@ void Form1::FollowSongChange(const std::string& title) {
     const library::PlayerMessages player = Winamp();
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
-    const std::int64_t p = player.user(0, kCurrentEntry);
+    const std::int64_t p = player.user(0, win::player::kCurrent);
     if (p >= 0 && p < PlayList1.count())
         PlayList1.setCurrentIndex(int(p));
     MoveCursor(0);

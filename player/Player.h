@@ -8,31 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <messages/MessageWindow.h>
+#include <messages/PlayerMessages.h>
 #include <string>
 
 namespace kj::player {
 
 // The numbers of the message table.
-namespace msg {
-inline constexpr long kClearPlaylist = 101; // WM_USER
-inline constexpr long kPlaying = 104;       // WM_USER: 1 playing, 3 paused, 0 stopped
-inline constexpr long kPosition = 105;      // WM_USER: wParam 0 ms, 1 length in s
-inline constexpr long kWritePlaylist = 120; // WM_USER
-inline constexpr long kSetCurrent = 121;    // WM_USER
-inline constexpr long kSetVolume = 122;     // WM_USER
-inline constexpr long kCurrent = 125;       // WM_USER
-inline constexpr long kStreamInfo = 126;    // WM_USER: wParam 0 kHz, 1 kbit/s, 2 channels
-inline constexpr long kAddFile = 100;       // WM_COPYDATA dwData
-inline constexpr long kPrevious = 40044;    // WM_COMMAND
-inline constexpr long kPlay = 40045;
-inline constexpr long kPause = 40046;
-inline constexpr long kNext = 40048;
-inline constexpr long kRepeat = 40022;
-inline constexpr long kVolumeUp = 40058;
-inline constexpr long kVolumeDown = 40059;
-inline constexpr long kLast = 40158;
-inline constexpr long kPlayCurrent = 100;
-} // namespace msg
+namespace msg = win::player;
 
 inline constexpr double kVolumeStep = 2.55;
 

@@ -1,6 +1,7 @@
 #include "jukebox/library/HandOver.h"
 
 #include <algorithm>
+#include <messages/PlayerMessages.h>
 
 namespace kj::library {
 
@@ -9,7 +10,7 @@ void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessage
     const auto record = [](const std::string& path) {
         return std::string_view(path.c_str(), path.size() + 1);
     };
-    send.user(0, kClearPlaylist);
+    send.user(0, win::player::kClearPlaylist);
     if (send.copyDataMany) {
         // One synchronous round trip per song would make the hand-over of a large library cost
         // many times the scan; streamed, the player takes them as fast as it can append.
@@ -20,13 +21,13 @@ void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessage
             records.clear();
             for (std::size_t i = at; i < std::min(at + kChunk, list2.size()); ++i)
                 records.push_back(record(list2[i]));
-            send.copyDataMany(1, kAppendFile, records);
+            send.copyDataMany(1, win::player::kAddFile, records);
         }
     } else {
         for (const std::string& path : list2)
-            send.copyData(1, kAppendFile, record(path));
+            send.copyData(1, win::player::kAddFile, record(path));
     }
-    send.user(0, kWritePlaylist);
+    send.user(0, win::player::kWritePlaylist);
 }
 
 } // namespace kj::library

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <messages/PlayerMessages.h>
 #include <random>
 
 namespace kj::library {
@@ -41,8 +42,8 @@ void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource
     r = std::clamp<Position>(r, 0, n - 1);
 
     const std::int64_t v = NumberOf(pool[static_cast<std::size_t>(r)]);
-    hooks.send.user(v, kSetCurrentEntry);
-    hooks.send.command(kPlayPrevious);
+    hooks.send.user(v, win::player::kSetCurrent);
+    hooks.send.command(win::player::kPrevious);
     pool.erase(pool.begin() + r);
 
     if (playlistCount > 0)

@@ -1,6 +1,7 @@
 #include "jukebox/library/Resume.h"
 
 #include <algorithm>
+#include <messages/PlayerMessages.h>
 
 namespace kj::library {
 
@@ -16,12 +17,12 @@ void ResumeSavedSong(const std::vector<std::string>& playlist, std::string_view 
                      const PlayerMessages& send,
                      const std::function<void(Position)>& setPageStart) {
     if (const auto entry = ResumeEntry(playlist, savedLastSong)) {
-        send.user(*entry, kSetCurrentEntry);
-        send.command(kPlay);
+        send.user(*entry, win::player::kSetCurrent);
+        send.command(win::player::kPlay);
         return;
     }
-    send.command(kPlay);
-    const Position current = send.user(0, kCurrentEntry);
+    send.command(win::player::kPlay);
+    const Position current = send.user(0, win::player::kCurrent);
     // A reply outside the playlist (an empty one, a player gone) leaves the page where it is.
     if (current >= 0 && current < static_cast<Position>(playlist.size()))
         setPageStart(current);

@@ -12,7 +12,6 @@
 namespace kj::winamp {
 
 inline constexpr const char* kWindowClass = "Winamp v1.x";
-inline constexpr std::int64_t kSetVolume = 122; // WM_USER 122: volume 0..255
 
 // The player's message table sent to `hwnd` with synchronous sends. Every area sends through
 // this; a window that is gone (or 0) takes nothing and replies 0.

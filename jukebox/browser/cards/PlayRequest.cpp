@@ -6,9 +6,10 @@ std::array<PlayerMessage, 2> PlayMessages(library::Position pageStart, int card,
                                           library::Position count) {
     const library::Position n = pageStart + card + 1;
     if (n != count)
-        return {{{win::WM_USER, win::WPARAM(n), kSetPlaylistPosition},
-                 {win::WM_COMMAND, kPreviousTrack, 0}}};
-    return {{{win::WM_COMMAND, kEndOfPlaylist, 0}, {win::WM_COMMAND, kPlayCurrent, 0}}};
+        return {{{win::WM_USER, win::WPARAM(n), win::player::kSetCurrent},
+                 {win::WM_COMMAND, win::player::kPrevious, 0}}};
+    return {{{win::WM_COMMAND, win::player::kLast, 0},
+             {win::WM_COMMAND, win::player::kPlayCurrent, 0}}};
 }
 
 } // namespace kj::browser

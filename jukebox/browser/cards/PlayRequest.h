@@ -4,14 +4,10 @@
 #include "jukebox/library/Position.h"
 
 #include <array>
+#include <messages/PlayerMessages.h>
 #include <messages/WindowMessages.h>
 
 namespace kj::browser {
-
-inline constexpr win::LPARAM kSetPlaylistPosition = 121; // WM_USER: entry wParam becomes current
-inline constexpr win::WPARAM kPreviousTrack = 40044;     // WM_COMMAND: previous entry plays
-inline constexpr win::WPARAM kEndOfPlaylist = 40158;     // WM_COMMAND: last entry becomes current
-inline constexpr win::WPARAM kPlayCurrent = 100;         // WM_COMMAND: current entry plays
 
 struct PlayerMessage {
     win::UINT msg;

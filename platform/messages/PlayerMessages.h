@@ -1,0 +1,33 @@
+// The numbers of the player's message table: what the player answers and what every program that
+// drives it sends. WM_USER carries the command in lParam, WM_COMMAND the command in wParam.
+#pragma once
+
+#include <cstdint>
+
+namespace kj::win::player {
+
+// WM_USER
+inline constexpr std::int64_t kClearPlaylist = 101; // empty the playlist
+inline constexpr std::int64_t kPlaying = 104;       // reply 1 playing, 3 paused, 0 stopped
+inline constexpr std::int64_t kPosition = 105;      // wParam 0: position in ms, 1: length in s
+inline constexpr std::int64_t kWritePlaylist = 120; // write "winamp.m3u"
+inline constexpr std::int64_t kSetCurrent = 121;    // entry wParam becomes current
+inline constexpr std::int64_t kSetVolume = 122;     // volume wParam, 0..255
+inline constexpr std::int64_t kCurrent = 125;       // reply is the current entry
+inline constexpr std::int64_t kStreamInfo = 126;    // wParam 0: kHz, 1: kbit/s, 2: channels
+
+// WM_COPYDATA dwData: the payload is a file to append to the playlist.
+inline constexpr std::uint64_t kAddFile = 100;
+
+// WM_COMMAND
+inline constexpr std::int64_t kPlayCurrent = 100; // the current entry plays
+inline constexpr std::int64_t kRepeat = 40022;    // repeat on/off
+inline constexpr std::int64_t kPrevious = 40044;  // the previous entry plays
+inline constexpr std::int64_t kPlay = 40045;      // play (from the start of the current entry)
+inline constexpr std::int64_t kPause = 40046;     // pause/unpause
+inline constexpr std::int64_t kNext = 40048;      // the next entry plays
+inline constexpr std::int64_t kVolumeUp = 40058;
+inline constexpr std::int64_t kVolumeDown = 40059;
+inline constexpr std::int64_t kLast = 40158; // the last entry becomes current
+
+} // namespace kj::win::player
