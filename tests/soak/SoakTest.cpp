@@ -63,7 +63,7 @@ const std::pair<const Key*, int> kDraws[] = {
 };
 
 constexpr auto kTick = 60ms;              // the user's pace: one look, at most one key
-constexpr auto kFollowLimit = 3s;         // a song change must be on the screen by then
+constexpr auto kFollowLimit = 1500ms;     // a change must be on the screen by then, before the next
 constexpr auto kAnswerLimit = 2s;         // a key must reach the window by then
 constexpr auto kQuietLimit = 20s;         // the longest time without a song change
 constexpr double kEndMargin = 0.4;        // no key this close to a song's end (seconds)
@@ -154,6 +154,17 @@ public:
 
         const std::string title = player_.title();
         if (title != seenTitle_) {
+            // A change the screen had not followed yet is judged before the next one replaces it.
+            if (pending_ && now - changedAt_ > kFollowLimit)
+                ADD_FAILURE() << "the screen did not follow \"" << seenTitle_ << "\" within "
+                              << seconds(kFollowLimit) << " s: " << describe();
+            if (pending_) {
+                ++superseded_;
+                std::printf("soak: \"%s\" replaced by \"%s\" after %.0f ms before the screen "
+                            "showed it: %s\n",
+                            seenTitle_.c_str(), title.c_str(), 1000 * seconds(now - changedAt_),
+                            describe().c_str());
+            }
             seenTitle_ = title;
             lastChange_ = changedAt_ = now;
             pending_ = true;
@@ -188,15 +199,16 @@ public:
     bool done() const { return done_; }
     void report() const {
         const double growth = 100.0 * double(rssEnd_ - rssWarm_) / double(std::max(rssWarm_, 1L));
-        std::printf("soak: seconds=%.0f song_changes=%ld followed=%ld key_presses=%ld "
-                    "slowest_follow_ms=%.0f longest_quiet_s=%.1f rss_warm_kb=%ld rss_end_kb=%ld "
-                    "growth_pct=%.2f player_rss_warm_kb=%ld player_rss_end_kb=%ld\n",
-                    seconds_, changes_, followed_, posted_, 1000 * seconds(slowestFollow_),
-                    seconds(quietest_), rssWarm_, rssEnd_, growth, playerWarm_, playerEnd_);
+        std::printf(
+            "soak: seconds=%.0f song_changes=%ld followed=%ld superseded=%ld key_presses=%ld "
+            "slowest_follow_ms=%.0f longest_quiet_s=%.1f rss_warm_kb=%ld rss_end_kb=%ld "
+            "growth_pct=%.2f player_rss_warm_kb=%ld player_rss_end_kb=%ld\n",
+            seconds_, changes_, followed_, superseded_, posted_, 1000 * seconds(slowestFollow_),
+            seconds(quietest_), rssWarm_, rssEnd_, growth, playerWarm_, playerEnd_);
         std::fflush(stdout);
     }
 
-    long changes_ = 0, followed_ = 0, posted_ = 0, visPresses_ = 0;
+    long changes_ = 0, followed_ = 0, superseded_ = 0, posted_ = 0, visPresses_ = 0;
     KeyCounter keys_;
 
 private:
