@@ -8,6 +8,8 @@
 // ends reached by typing a song number, as a user would; "all" pages the whole list each way);
 // random play (songs started by the next-song key with shuffle on, each followed by the poll
 // onto the screen); the shutdown. Time and memory of the jukebox and of the player per stage.
+// The stages run inside the capture loop's first pump; each key is sent to the window and
+// handled before the next, and the window's other events run every 64 keys.
 #include "Form1.h"
 #include "MusicTree.h"
 #include "jukebox/library/Scan.h"
@@ -111,6 +113,12 @@ bool Spin(const std::function<bool()>& done, double seconds) {
 struct Times {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
+    double sum() const {
+        double s = 0;
+        for (double v : ms)
+            s += v;
+        return s;
+    }
     double mean() const {
         double s = 0;
         for (double v : ms)
@@ -172,17 +180,32 @@ public:
             limit);
         return ok ? Seconds(since) : -1;
     }
-    void memory(const char* stage) {
-        const Memory j = MemoryOf("self"), p = MemoryOf(player_);
-        std::printf("  memory after %-14s jukebox peak %7.1f / resident %7.1f MiB, player peak "
-                    "%7.1f / resident %7.1f MiB\n",
-                    stage, j.peak, j.resident, p.peak, p.resident);
+    // Notes a stage's time with the memory of both processes after it.
+    void stage(const std::string& name, double seconds) {
+        rows_.push_back({name, seconds, MemoryOf("self"), MemoryOf(player_)});
+    }
+    // The stages beside the reference, one line each.
+    void table(double find, double findMiB) const {
+        std::printf("\n%-36s %10s %26s %26s\n", "", "time (s)", "jukebox peak / resident",
+                    "player peak / resident");
+        std::printf("%-36s %10.3f %17.1f MiB peak %26s\n", "find -type f (reference)", find,
+                    findMiB, "");
+        for (const Row& r : rows_)
+            std::printf("%-36s %10.3f %11.1f / %6.1f MiB %11.1f / %6.1f MiB\n", r.name.c_str(),
+                        r.seconds, r.jukebox.peak, r.jukebox.resident, r.player.peak,
+                        r.player.resident);
         std::fflush(stdout);
     }
 
 private:
+    struct Row {
+        std::string name;
+        double seconds;
+        Memory jukebox, player;
+    };
     kj::Form1& form_;
     std::string player_;
+    std::vector<Row> rows_;
 };
 
 void PrintPaging(const char* what, const Times& t, long entries) {
@@ -248,7 +271,7 @@ int Run(int argc, char** argv) {
         std::printf("boot (scan, hand-over, playlist file, first page, resume): %.3f s for %ld "
                     "songs, %.2f x find\n",
                     boot, n, boot / find);
-        load.memory("the boot");
+        load.stage("boot", boot);
         if (n < 10) {
             status = 1;
             form.StopCapture();
@@ -278,7 +301,10 @@ int Run(int argc, char** argv) {
         std::printf("  pages reached: %ld forward, %ld back from %ld; number jump to the end "
                     "followed in %.3f s, back to the start in %.3f s\n",
                     reached, backTo, end, toEnd, toStart);
-        load.memory("paging");
+        load.stage("paging forward, " + std::to_string(forward.ms.size()) + " page keys",
+                   forward.sum() / 1000);
+        load.stage("paging back, " + std::to_string(back.ms.size()) + " page keys",
+                   back.sum() / 1000);
 
         // Random play: shuffle on, then the next-song key; the poll follows each song.
         t = Clock::now();
@@ -303,7 +329,8 @@ int Run(int argc, char** argv) {
                     "mean %.1f ms, max %.1f ms\n",
                     shuffleOn, form.RandomList.count(), kRandomSongs, random.mean(),
                     random.quantile(1));
-        load.memory("random play");
+        load.stage("random play, " + std::to_string(kRandomSongs) + " songs followed",
+                   random.sum() / 1000);
         if (toEnd < 0 || toStart < 0 || end != n - 1)
             status = 1;
         form.StopCapture(); // the boot's handler returns
@@ -315,13 +342,14 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    load.memory("all stages");
     start = Clock::now();
     form.close(); // the pool saved, the player's playlist written, the player closed
     const double shutdown = Seconds(start);
+    load.stage("shutdown (pool, state, playlist)", shutdown);
     for (int i = 0; i < 1500 && Alive(playerPid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::printf("shutdown: %.3f s (the player gone after %.3f s)\n", shutdown, Seconds(start));
+    load.table(find, findMiB);
     std::error_code ec;
     fs::remove_all(work, ec);
     return status;

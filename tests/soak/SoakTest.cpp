@@ -3,6 +3,7 @@
 // configured key. Every song change of the player must show on the screen, songs must keep
 // changing, the window must keep answering keys and the capture loop must keep running.
 //   KJ_SOAK_SECONDS   how long the keys are pressed (default 30)
+//   KJ_SOAK_SEED      the seed of the key draws (default a fresh one, printed)
 // Resident memory is sampled and printed; scripts/soak.sh judges it on long runs.
 #include "Form1.h"
 #include "PlayerProcess.h"
@@ -124,7 +125,13 @@ fs::path Soak::root_;
 class Driver {
 public:
     Driver(Form1& form, const PlayerProcess& player, std::vector<SoakSong> songs, double seconds)
-        : form_(form), player_(player), seconds_(seconds), rng_(std::random_device{}()) {
+        : form_(form), player_(player), seconds_(seconds) {
+        // A failing run's keys are drawn again with its seed (KJ_SOAK_SEED).
+        const char* seed = std::getenv("KJ_SOAK_SEED");
+        const unsigned value =
+            seed ? unsigned(std::strtoul(seed, nullptr, 10)) : std::random_device{}();
+        rng_.seed(value);
+        std::printf("soak: seed %u\n", value);
         for (SoakSong& song : songs)
             songs_[song.file] = std::move(song);
         warmUp_ = std::clamp(seconds / 6, 5.0, 120.0);
