@@ -42,8 +42,11 @@ SoakSong Song(int k) {
 void Encode(const SoakSong& song, int k, const std::string& dir) {
     const std::string wav = dir + "/src" + std::to_string(k) + ".wav";
     const std::string out = dir + "/" + song.file;
+    // 2.0, 2.6, 2.2 and 2.7 s: songs end at any moment of a second, not only on a whole one.
+    const char* const lengths[] = {"2.0", "2.6", "2.2", "2.7"};
     Run("ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=" +
-        std::to_string(300 + 40 * k) + ":duration=2 -ac 2 -ar 44100 -c:a pcm_s16le '" + wav + "'");
+        std::to_string(300 + 40 * k) + ":duration=" + lengths[(k / 4) % 4] +
+        " -ac 2 -ar 44100 -c:a pcm_s16le '" + wav + "'");
     if (song.file.ends_with(".mp3"))
         Run("lame --quiet -b 128 --cbr --add-id3v2 --tt '" + song.title + "' --ta '" + song.artist +
             "' '" + wav + "' '" + out + "'");

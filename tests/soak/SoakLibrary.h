@@ -1,6 +1,6 @@
 #pragma once
-// A music folder of sixteen 2-second songs made by real encoders (lame, oggenc, flac, ffmpeg),
-// each with the title and artist its song card shows.
+// A music folder of sixteen songs of 2 to 2.7 seconds made by real encoders (lame, oggenc, flac,
+// ffmpeg), each with the title and artist its song card shows.
 #include <string>
 #include <vector>
 

@@ -1,7 +1,8 @@
-// The whole jukebox for a while: booted against a really started winamp.exe on sixteen 2-second
-// songs, shuffle on, the capture loop carrying the program, and random presses of every
-// configured key. Every song change of the player must show on the screen, songs must keep
-// changing, the window must keep answering keys and the capture loop must keep running.
+// The whole jukebox for a while: booted against a really started winamp.exe on sixteen songs of
+// 2 to 2.7 seconds, shuffle on, the capture loop carrying the program, and random presses of every
+// configured key. Every song change of the player must show on the screen, a song that ends must
+// be followed by a random one, songs must keep changing, the window must keep answering keys and
+// the capture loop must keep running.
 //   KJ_SOAK_SECONDS   how long the keys are pressed (default 30)
 //   KJ_SOAK_SEED      the seed of the key draws (default a fresh one, printed)
 // Resident memory is sampled and printed; scripts/soak.sh judges it on long runs.
@@ -56,14 +57,15 @@ const Key* const kKeyMap[] = {&kUp,    &kDown,   &kLeft,  &kRight,   &kNextPage,
                               &kPrev,  &kVis,    &kPause, &kShuffle, &kRepeat};
 
 // Random presses outside number entry, by weight: mostly browsing, now and then a command that
-// changes the song or the player's state.
+// changes the song or the player's state, rarely enough that most songs play to their end.
 const std::pair<const Key*, int> kDraws[] = {
     {&kUp, 8},    {&kDown, 8},  {&kLeft, 6},    {&kRight, 6},  {&kNextPage, 6}, {&kPrevPage, 6},
-    {&kEnter, 5}, {&kNext, 3},  {&kPrev, 3},    {&kCall, 4},   {&kVolUp, 4},    {&kVolDown, 4},
-    {&kVis, 4},   {&kPause, 2}, {&kShuffle, 2}, {&kRepeat, 2},
+    {&kEnter, 2}, {&kNext, 1},  {&kPrev, 1},    {&kCall, 2},   {&kVolUp, 4},    {&kVolDown, 4},
+    {&kVis, 4},   {&kPause, 1}, {&kShuffle, 1}, {&kRepeat, 2},
 };
 
-constexpr auto kTick = 60ms;              // the user's pace: one look, at most one key
+constexpr auto kTick = 60ms;              // one look at the player and the screen
+constexpr auto kKeyEvery = 200ms;         // the user's pace: at most one key
 constexpr auto kFollowLimit = 1500ms;     // a change must be on the screen by then, before the next
 constexpr auto kAnswerLimit = 2s;         // a key must reach the window by then
 constexpr auto kQuietLimit = 20s;         // the longest time without a song change
@@ -159,6 +161,13 @@ public:
         }
         sampleMemory(elapsed, now);
 
+        const std::int64_t state = player_.user(0, 104);
+        lookAndPress(now, elapsed, state);
+        noteBeforeNextLook(state);
+    }
+
+    // One look at the player and the screen, then a key unless the screen is catching up.
+    void lookAndPress(Clock::time_point now, double elapsed, std::int64_t state) {
         const std::string title = player_.title();
         if (title != seenTitle_) {
             // A change the screen had not followed yet is judged before the next one replaces it.
@@ -172,6 +181,7 @@ public:
                             seenTitle_.c_str(), title.c_str(), 1000 * seconds(now - changedAt_),
                             describe().c_str());
             }
+            judgeSongEnd(title);
             seenTitle_ = title;
             lastChange_ = changedAt_ = now;
             pending_ = true;
@@ -192,9 +202,8 @@ public:
         }
         if (elapsed >= seconds_)
             return quit();
-        if (posted_ > keys_.delivered)
-            return; // the last key is still on its way
-        const std::int64_t state = player_.user(0, 104);
+        if (posted_ > keys_.delivered || now - lastPost_ < kKeyEvery)
+            return; // the last key is still on its way, or was only just pressed
         if (state == 1) {
             const double t = player_.user(0, 105) / 1000.0, length = player_.user(1, 105);
             if (length - t < kEndMargin)
@@ -203,19 +212,45 @@ public:
         press(next(state));
     }
 
+    // A change with no key since the last look, shuffle on and the player playing is the end of
+    // a song: the poll must have drawn the next song from the pool, not let the player go on in
+    // playlist order.
+    void judgeSongEnd(const std::string& title) {
+        if (posted_ != postedAtNote_ || !allDelivered_ || !shuffleAtNote_ || !playingAtNote_)
+            return;
+        ++songEnds_;
+        if (form_.RandomList.count() != poolAtNote_) {
+            ++randomEnds_;
+            return;
+        }
+        std::printf("soak: \"%s\" ended with shuffle on and \"%s\" followed in playlist order\n",
+                    seenTitle_.c_str(), title.c_str());
+    }
+
+    // The state a song end is judged against: taken after the tick's key, if any, was posted.
+    void noteBeforeNextLook(std::int64_t state) {
+        postedAtNote_ = posted_;
+        allDelivered_ = keys_.delivered == posted_;
+        shuffleAtNote_ = form_.Shuffle;
+        playingAtNote_ = state == 1;
+        poolAtNote_ = form_.RandomList.count();
+    }
+
     bool done() const { return done_; }
     void report() const {
         const double growth = 100.0 * double(rssEnd_ - rssWarm_) / double(std::max(rssWarm_, 1L));
-        std::printf(
-            "soak: seconds=%.0f song_changes=%ld followed=%ld superseded=%ld key_presses=%ld "
-            "slowest_follow_ms=%.0f longest_quiet_s=%.1f rss_warm_kb=%ld rss_end_kb=%ld "
-            "growth_pct=%.2f player_rss_warm_kb=%ld player_rss_end_kb=%ld\n",
-            seconds_, changes_, followed_, superseded_, posted_, 1000 * seconds(slowestFollow_),
-            seconds(quietest_), rssWarm_, rssEnd_, growth, playerWarm_, playerEnd_);
+        std::printf("soak: seconds=%.0f song_changes=%ld followed=%ld superseded=%ld song_ends=%ld "
+                    "random_after_end=%ld key_presses=%ld "
+                    "slowest_follow_ms=%.0f longest_quiet_s=%.1f rss_warm_kb=%ld rss_end_kb=%ld "
+                    "growth_pct=%.2f player_rss_warm_kb=%ld player_rss_end_kb=%ld\n",
+                    seconds_, changes_, followed_, superseded_, songEnds_, randomEnds_, posted_,
+                    1000 * seconds(slowestFollow_), seconds(quietest_), rssWarm_, rssEnd_, growth,
+                    playerWarm_, playerEnd_);
         std::fflush(stdout);
     }
 
     long changes_ = 0, followed_ = 0, superseded_ = 0, posted_ = 0, visPresses_ = 0;
+    long songEnds_ = 0, randomEnds_ = 0;
     KeyCounter keys_;
 
 private:
@@ -326,6 +361,9 @@ private:
     std::string seenTitle_;
     bool pending_ = false, done_ = false;
     int digits_ = 0;
+    long postedAtNote_ = 0;
+    int poolAtNote_ = 0;
+    bool allDelivered_ = false, shuffleAtNote_ = false, playingAtNote_ = false;
     long rssWarm_ = 0, rssEnd_ = 0, playerWarm_ = 0, playerEnd_ = 0;
 };
 
@@ -390,6 +428,11 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     EXPECT_GE(driver.changes_, least);
     EXPECT_GE(driver.followed_, least);
     EXPECT_EQ(driver.keys_.delivered, driver.posted_);
+    // A poll held up past a song's last 0.2 s may let the player go on by itself once in a while;
+    // a length the poll cannot end songs by shows as many songs in order.
+    EXPECT_GE(driver.songEnds_, least / 2);
+    EXPECT_LE(driver.songEnds_ - driver.randomEnds_, std::max(1L, driver.songEnds_ / 10))
+        << "songs ended with shuffle on and the next came in playlist order";
     EXPECT_EQ(form_->Visnum, driver.visPresses_ % 10) << "each vis toggle steps the mode once";
     EXPECT_EQ(PlayerProcess::waitExit(player_.pid(), 5000), 0) << "the shutdown closes the player";
 }
