@@ -76,7 +76,7 @@ LRESULT Player::user(const win::WindowMessage& m) {
         if (w == 0)
             return static_cast<LRESULT>(playback_.positionMs());
         if (w == 1)
-            return static_cast<LRESULT>(std::llround(playback_.info().durationMs / 1000.0));
+            return static_cast<LRESULT>(LengthSeconds(playback_.info().durationMs));
         return 0;
     case msg::kSetCurrent:
         if (w >= 0)

@@ -14,4 +14,13 @@ struct StreamInfo {
     std::string title;
 };
 
+// The song's length as the length message gives it: the whole seconds it has completed, and one
+// for a song shorter than that (none without a song). The window ends a song 0.2 s before this
+// length; a length rounded up past the real end would leave it no moment to do so.
+inline std::int64_t LengthSeconds(std::int64_t durationMs) {
+    if (durationMs <= 0)
+        return 0;
+    return durationMs < 1000 ? 1 : durationMs / 1000;
+}
+
 } // namespace kj::player

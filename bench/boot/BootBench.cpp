@@ -1,5 +1,5 @@
 // The jukebox's whole boot on a generated music tree, beside `find` over the same tree:
-//   kj_boot_bench generate ROOT FILES FOLDERS   make a music tree of real songs
+//   kj_boot_bench generate ROOT FILES FOLDERS --linked   make a music tree of real songs
 //   kj_boot_bench run ROOT                      time both, print side by side
 // The window is built offscreen and starts a real winamp.exe of its own (private player and
 // runtime folders, SDL's silent sink); the boot is the first tick of timstart: the scan, the
@@ -7,6 +7,7 @@
 // resume and the visualizer's set-up, up to the capture loop's first pump. The shutdown that
 // follows (state saved, playlist written again) is timed as well.
 #include "Form1.h"
+#include "MusicTree.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -100,59 +101,6 @@ pid_t PlayerPid(const std::string& exe) {
     return -1;
 }
 
-// The layout of bench/library's trees (two levels of folders, like artist/album; a tenth of the
-// files are not songs), but every song a hard link to one of a few real MP3s: the player really
-// plays the song the boot starts, as it would in a real library, instead of trying one
-// undecodable file after another.
-int Generate(const std::string& root, long files, long folders) {
-    constexpr int kSources = 32; // a file system allows some 65,000 links to one file
-    fs::create_directories(root);
-    const std::string sources = root + "/.sources";
-    fs::create_directories(sources);
-    const std::string wav = sources + "/tone.wav";
-    if (std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=440:"
-                     "duration=1 -ac 2 '" +
-                     wav + "'")
-                        .c_str()) != 0)
-        return 1;
-    for (int i = 0; i < kSources; ++i) {
-        const std::string mp3 = sources + "/" + std::to_string(i) + ".mp3";
-        if (std::system(("lame --quiet -b 64 --tt Tone" + std::to_string(i) + " '" + wav + "' '" +
-                         mp3 + "'")
-                            .c_str()) != 0)
-            return 1;
-    }
-    long top = 1;
-    while (top * top < folders)
-        ++top;
-    const long perTop = folders / top - 1;
-    std::vector<std::string> all;
-    for (long a = 0; a < top; ++a) {
-        const std::string artist =
-            root + "/Artist " + std::to_string(a) + (a % 2 ? " Band" : " group");
-        all.push_back(artist);
-        for (long b = 0; b < perTop; ++b)
-            all.push_back(artist + "/" + (b % 3 ? "album " : "Album ") + std::to_string(b));
-    }
-    for (const auto& folder : all)
-        ::mkdir(folder.c_str(), 0755);
-    const char* kinds[] = {".mp3", ".MP3", ".flac", ".ogg", ".mp3",
-                           ".wav", ".mp3", ".Mp3",  ".m4a", ".jpg"};
-    for (long i = 0; i < files; ++i) {
-        const std::string& folder = all[static_cast<std::size_t>(i) % all.size()];
-        const std::string name = folder + "/" + std::to_string(i % 97) + " - Some Title Of Song " +
-                                 std::to_string(i) + kinds[i % 10];
-        const std::string source = sources + "/" + std::to_string(i % kSources) + ".mp3";
-        if (::link(source.c_str(), name.c_str()) != 0) {
-            std::perror(name.c_str());
-            return 1;
-        }
-    }
-    std::printf("generated %ld files in %zu folders under %s\n", files, all.size() + 1,
-                root.c_str());
-    return 0;
-}
-
 int Run(int argc, char** argv) {
     const std::string tree = fs::absolute(argv[2]).string();
     char pattern[] = "/tmp/kj-boot-bench-XXXXXX";
@@ -231,10 +179,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "generate" && argc == 5)
-        return Generate(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if (mode == "generate")
+        return kj::bench::GenerateCommand(argc, argv);
     if (mode == "run" && argc == 3)
         return Run(argc, argv);
-    std::fprintf(stderr, "usage: %s generate ROOT FILES FOLDERS | run ROOT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate ROOT FILES FOLDERS [--linked] | run ROOT\n", argv[0]);
     return 2;
 }

@@ -1,6 +1,7 @@
 // The library part of the boot on a generated tree, beside `find` over the same tree:
 //   kj_library_bench generate ROOT FILES FOLDERS   make a music tree
 //   kj_library_bench run ROOT                      time both, print side by side
+#include "MusicTree.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
@@ -30,38 +31,6 @@ long PeakRssKb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// Two levels of folders, like artist/album, files spread evenly; a tenth are not songs.
-int Generate(const std::string& root, long files, long folders) {
-    long top = 1;
-    while (top * top < folders)
-        ++top;
-    const long perTop = folders / top - 1; // subfolders under each top folder
-    std::vector<std::string> all;
-    for (long a = 0; a < top; ++a) {
-        const std::string artist =
-            root + "/Artist " + std::to_string(a) + (a % 2 ? " Band" : " group");
-        all.push_back(artist);
-        for (long b = 0; b < perTop; ++b)
-            all.push_back(artist + "/" + (b % 3 ? "album " : "Album ") + std::to_string(b));
-    }
-    std::filesystem::create_directories(root);
-    for (const auto& folder : all)
-        ::mkdir(folder.c_str(), 0755);
-    const char* kinds[] = {".mp3", ".MP3", ".flac", ".ogg", ".mp3",
-                           ".wav", ".mp3", ".Mp3",  ".m4a", ".jpg"};
-    for (long i = 0; i < files; ++i) {
-        const std::string& folder = all[static_cast<std::size_t>(i) % all.size()];
-        const std::string name = folder + "/" + std::to_string(i % 97) + " - Some Title Of Song " +
-                                 std::to_string(i) + kinds[i % 10];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    std::printf("generated %ld files in %zu folders under %s\n", files, all.size() + 1,
-                root.c_str());
-    return 0;
 }
 
 // `find` over the same tree, listing every file (plain) or only the songs (with the same
@@ -164,10 +133,10 @@ int Run(const std::string& root) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "generate" && argc == 5)
-        return Generate(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    if (mode == "generate")
+        return kj::bench::GenerateCommand(argc, argv);
     if (mode == "run" && argc == 3)
         return Run(argv[2]);
-    std::fprintf(stderr, "usage: %s generate ROOT FILES FOLDERS | run ROOT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate ROOT FILES FOLDERS [--linked] | run ROOT\n", argv[0]);
     return 2;
 }

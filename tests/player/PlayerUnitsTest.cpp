@@ -2,6 +2,7 @@
 #include "M3u.h"
 #include "Player.h"
 #include "Playlist.h"
+#include "StreamInfo.h"
 #include "Title.h"
 
 #include <filesystem>
@@ -153,4 +154,13 @@ TEST(Extlist, IsAddedOnlyWhereThereIsNone) {
     }
     std::filesystem::remove_all(dir);
     EXPECT_EQ(JoinExtensions({"MP3", "MP2", "WAV"}), "MP3:MP2:WAV");
+}
+
+// The length message: whole seconds completed, never past the song's real end, so the window's
+// end-of-song moment (0.2 s before the length) always comes while the song still plays.
+TEST(PlayerMessages, LengthIsTheWholeSecondsCompleted) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {0, 0}, {-5, 0}, {300, 1}, {999, 1}, {1000, 1}, {1600, 1}, {2999, 2}, {180600, 180}};
+    for (const auto& [ms, seconds] : cases)
+        EXPECT_EQ(LengthSeconds(ms), seconds) << ms;
 }

@@ -4,6 +4,10 @@
 
 #include <QRegularExpression>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace kj::test {
 namespace {
@@ -80,17 +84,38 @@ TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
     EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
 }
 
+// An Ogg Vorbis song of `tenths` tenths of a second (ffmpeg and oggenc), made once per run.
+std::string OggOf(int tenths) {
+    const std::string out = TestMedia().folder + "/len" + std::to_string(tenths) + ".ogg";
+    if (!std::filesystem::exists(out)) {
+        const std::string tmp = out + "." + std::to_string(::getpid());
+        const std::string cmd = "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=500:"
+                                "duration=" +
+                                std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                                " -ac 2 -f wav - | oggenc --quiet -o '" + tmp + "' - && mv '" +
+                                tmp + "' '" + out + "'";
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("cannot make " + out);
+    }
+    return out;
+}
+
+// Whatever the fraction of a second a song lasts beyond its whole seconds, the poll sees its end
+// coming: a length the player rounded up to the next second left no moment 0.2 s before it.
 TEST_F(KeysTest, ShufflePlaysARandomSongAtTheEndOfASong) {
-    const std::string& shortSong = TestMedia().ogg; // 1 s
-    StartPlayer({shortSong, shortSong, shortSong, shortSong});
-    Form1& f = *form_;
-    Press(key::Shuffle);
-    ASSERT_EQ(f.RandomList.count(), 5);
-    player_->command(40045);
-    f.Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 4000))
-        << "no random song at the end of the song";
-    EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+    for (const int tenths : {10, 16}) {
+        SCOPED_TRACE(tenths);
+        const std::string song = OggOf(tenths);
+        StartPlayer({song, song, song, song});
+        Form1& f = *form_;
+        Press(key::Shuffle);
+        ASSERT_EQ(f.RandomList.count(), 5);
+        player_->command(40045);
+        f.Update.setEnabled(true);
+        ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 4000))
+            << "no random song at the end of the song";
+        EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+    }
 }
 
 TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
