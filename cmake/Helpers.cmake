@@ -12,11 +12,13 @@ function(kj_add_children)
     endforeach()
 endfunction()
 
-# kj_test(NAME SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+# kj_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [COST n]): one GoogleTest executable
+# registered with CTest. A high COST starts the long tests first, so that they do not make the tail
+# of a parallel run.
 # GUI tests run offscreen; every test gets its own runtime folder so player sockets
 # of parallel tests never meet.
 function(kj_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     if(NOT T_TIMEOUT)
@@ -29,6 +31,9 @@ function(kj_test name)
     set(labels)
     if(T_LABELS)
         set(labels LABELS "${T_LABELS}")
+    endif()
+    if(T_COST)
+        list(APPEND labels COST ${T_COST})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

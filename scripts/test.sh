@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite, then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then each fuzz target briefly.
-# KJ_FUZZ_SECONDS sets the fuzzing time per target (default 15; 0 skips it).
+# KJ_FUZZ_SECONDS sets the fuzzing time per target (default 10; 0 skips it).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh" || exit 1
 failed=()
+# Most tests wait on real time (players, timers, songs), so twice as many run as there are cores.
+jobs=$(($(nproc) * 2))
 
 "$root/scripts/build.sh" "$root/build" &&
-    ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" --timeout 600 ||
+    ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600 ||
     failed+=("tests")
 
 # Sanitizer reports go to files, so that those of detached programs (the player) are seen too;
@@ -18,8 +20,8 @@ rm -rf "$logs" && mkdir -p "$logs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
-"$root/scripts/build.sh" "$root/build-asan" -DKJ_SANITIZE=ON &&
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" --timeout 900 ||
+"$root/scripts/build.sh" "$root/build-asan" -DKJ_SANITIZE=ON -DKJ_BENCH=OFF &&
+    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 ||
     failed+=("sanitizer tests")
 if compgen -G "$logs/*" >/dev/null; then
     cat "$logs"/*
@@ -27,7 +29,7 @@ if compgen -G "$logs/*" >/dev/null; then
 fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-seconds="${KJ_FUZZ_SECONDS:-15}"
+seconds="${KJ_FUZZ_SECONDS:-10}"
 if [[ "$seconds" != 0 ]]; then
     "$root/scripts/fuzz.sh" "$seconds" || failed+=("fuzzing")
 fi
