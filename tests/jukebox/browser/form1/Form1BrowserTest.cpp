@@ -220,7 +220,7 @@ TEST_F(BrowserForm, CoversFoundByAlbumNameInTheAlbumsFolder) {
         {"..\\Secret", {}, {}},
         {tree.path("Outside/Away"), {}, {}},
         {"Broken", {}, {}},
-        {"Half", front, {}},
+        {"Half", front, front}, // a second picture that is no picture counts as absent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.album);
