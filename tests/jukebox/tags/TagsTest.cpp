@@ -8,7 +8,9 @@
 
 #include <QImage>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace kj;
 using namespace kj::test;
@@ -131,6 +133,37 @@ TEST_F(ModernTags, FilesWithoutReadableTagsGiveNothing) {
         EXPECT_EQ(tags::ReadText(path), tags::SongText{});
         EXPECT_TRUE(tags::ReadPictures(path).empty());
     }
+}
+
+// A 100 MB picture frame in front of real audio: the tag is skipped without being read into
+// memory, so the card falls back to its next source.
+TEST_F(ModernTags, AHundredMegabytePictureIsNotLoaded) {
+    const std::string song = makeSong(dir.path("audio.mp3"), "-id3v2_version 0");
+    ASSERT_FALSE(song.empty());
+    const std::uint32_t picture = 100u << 20, frame = picture + 14, body = frame + 10;
+    const auto synchsafe = [](std::uint32_t n) {
+        return std::string{char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F),
+                           char(n & 0x7F)};
+    };
+    const std::string big = dir.path("big.mp3");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "ID3" << '\x04' << '\0' << '\0' << synchsafe(body) << "APIC" << synchsafe(frame)
+            << std::string(2, '\0') << '\0' << "image/jpeg" << '\0' << '\x03' << '\0';
+        const std::string chunk(1 << 20, '\xAB');
+        for (std::uint32_t written = 0; written < picture; written += chunk.size())
+            out << chunk;
+        out << readFile(song);
+    }
+    const auto peakKb = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKb();
+    EXPECT_EQ(tags::ReadText(big), tags::SongText{});
+    EXPECT_TRUE(tags::ReadPictures(big).empty());
+    EXPECT_LT(peakKb() - before, 20 * 1024) << "kB more at the peak";
 }
 
 TEST_F(ModernTags, CacheFollowsChangesAndKeepsItsBound) {
