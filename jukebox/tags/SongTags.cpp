@@ -13,6 +13,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
@@ -65,6 +66,14 @@ bool TagsTooLarge(const std::string& path) {
     }
     return false;
 }
+
+// A song opened for reading only (TagLib opens a file for writing whenever it may), its tags
+// parsed and its audio left alone.
+struct OpenSong {
+    explicit OpenSong(const std::string& path) : stream(path.c_str(), true), ref(&stream, false) {}
+    TagLib::FileStream stream; // outlives ref, which reads through it
+    TagLib::FileRef ref;
+};
 
 // The file's tags other than ID3v1, best first: clsID3 alone reads ID3v1, through the jukebox's
 // code page.
@@ -152,10 +161,10 @@ SongText ReadText(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
         return {};
-    const TagLib::FileRef ref(path.c_str(), false);
-    if (ref.isNull())
+    const OpenSong song(path);
+    if (song.ref.isNull())
         return {};
-    const auto tags = TagsOf(ref.file());
+    const auto tags = TagsOf(song.ref.file());
     return {FirstOf(tags, &TagLib::Tag::title), FirstOf(tags, &TagLib::Tag::artist),
             FirstOf(tags, &TagLib::Tag::album)};
 }
@@ -164,10 +173,10 @@ std::vector<Picture> ReadPictures(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
         return {};
-    const TagLib::FileRef ref(path.c_str(), false);
-    if (ref.isNull())
+    const OpenSong song(path);
+    if (song.ref.isNull())
         return {};
-    TagLib::File* file = ref.file();
+    TagLib::File* file = song.ref.file();
     std::vector<Picture> out;
     if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
         AddId3v2(f->ID3v2Tag(), out);
