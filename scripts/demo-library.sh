@@ -16,6 +16,8 @@ stamp="$music/.demo-library-3"
 # An earlier version of this demo is replaced whole (the folder holds only the demo).
 if compgen -G "$music/.demo-library-*" >/dev/null; then
     rm -rf "$music"
+    # Its cover of this album in "Albums" would hide the covers the songs now carry.
+    rm -f "$albums/Night Drive.jpg"
 fi
 
 mkdir -p "$music" "$albums"
