@@ -19,6 +19,8 @@
 #include "Shape.h"
 #include "TextField.h"
 #include "Timer.h"
+#include "jukebox/browser/cards/CardTags.h"
+#include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
@@ -168,7 +170,8 @@ public:
     // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
     // program; a cover not found, or that is no picture, hides its element.
     void GetAlbum(const std::string& Album);
-    // GetAlbum with the album of the song file `songPath`'s tag (empty when it has none).
+    // Shows the covers of the song file `songPath`: its album's from "Albums", else its
+    // embedded pictures, else the pictures in its folder.
     void ShowCoversOf(const std::string& songPath);
     // A card is empty when it shows neither title nor artist; it cannot be played.
     bool CardIsEmpty(int Index) const;
@@ -190,6 +193,12 @@ private:
     void ShowSelectedAsPlaying();
     // Draws card i at once, while the next cards are still being read.
     void RepaintCard(int i);
+    // Puts the two pictures into the cover elements; an element without one is hidden and
+    // keeps the picture it had.
+    void ShowCovers(const browser::CoverPictures& covers);
+
+    // The tags the cards and covers read, with the texts of the songs read lately.
+    browser::CardTags cardTags_;
 
 public:
     // ---- Keyboard commands (Form1Keys.cpp) -----------------------------------------------

@@ -1,9 +1,11 @@
 // The song browser: the page of ten cards, a click or enter that plays a card, the covers of the
 // album playing, and the frame that marks the selected card.
 #include "Form1.h"
+#include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/Covers.h"
 #include "jukebox/browser/cards/PlayRequest.h"
 #include "jukebox/browser/cards/SongCard.h"
+#include "jukebox/id3/Windows1252.h"
 #include "jukebox/winamp/WinAMPFE.h"
 
 #include <messages/WindowMessages.h>
@@ -23,7 +25,7 @@ void Form1::on_PlayList1_currentChanged(int) {
 void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
     if (labelnum < 0 || labelnum >= kCardCount)
         return;
-    const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum);
+    const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum, cardTags_);
     lblTagNum[labelnum].setCaption(card.number);
     lblSong[labelnum].setCaption(card.title);
     lblArtist[labelnum].setCaption(card.artist);
@@ -38,25 +40,23 @@ void Form1::RepaintCard(int i) {
 }
 
 void Form1::GetAlbum(const std::string& Album) {
-    const std::filesystem::path folder = browser::CoversFolder(ProgramFolder());
-    // A cover is shown when it is found and really is a picture; a hidden element keeps the
-    // picture it had.
-    const auto show = [](Image& element, const std::optional<std::filesystem::path>& file) {
-        QImage picture;
-        if (file)
-            picture.load(QString::fromStdString(file->string()));
-        if (!picture.isNull())
-            element.setPicture(picture);
-        element.setVisible(!picture.isNull());
-    };
-    const auto front = browser::FindCover(folder, browser::FrontCoverName(Album));
-    show(AlbumCover, front);
-    const auto back = browser::FindCover(folder, browser::BackCoverName(Album));
-    show(AlbumCoverB, back ? back : front);
+    ShowCovers(
+        browser::AlbumCovers(browser::CoversFolder(ProgramFolder()), id3::fromWindows1252(Album)));
 }
 
 void Form1::ShowCoversOf(const std::string& songPath) {
-    GetAlbum(browser::CoverAlbumOf(songPath));
+    ShowCovers(browser::SongCovers(browser::CoversFolder(ProgramFolder()),
+                                   cardTags_.read(songPath).album, songPath, AlbumCover.size(),
+                                   AlbumCoverB.size()));
+}
+
+void Form1::ShowCovers(const browser::CoverPictures& covers) {
+    for (auto [element, picture] :
+         {std::pair{&AlbumCover, &covers.front}, std::pair{&AlbumCoverB, &covers.back}}) {
+        if (!picture->isNull())
+            element->setPicture(*picture);
+        element->setVisible(!picture->isNull());
+    }
 }
 
 bool Form1::CardIsEmpty(int Index) const {

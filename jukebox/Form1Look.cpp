@@ -56,6 +56,9 @@ void Form1::ApplyLook() {
     const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kCapacity);
     SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
     RandomList.setItems(library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
+    // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
+    cardTags_ = browser::CardTags(
+        PreferFullTagsFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
 
     for (int i = 1; i < kCardCount; ++i) {
         for (auto* labels : {&lblSong, &lblArtist, &lblTagNum}) {

@@ -46,6 +46,9 @@ WinampPath=$install/player/
 Dirs=$music/
 ; 1 keeps the pool of not yet played random songs across restarts (rndbuffer.m3u).
 SuperRandom=0
+; 1 lets a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag where it has both
+; (ID3v1 fields stop at 30 characters); 0 shows the ID3v1 tag as always.
+PreferFullTags=0
 
 [controls]
 ; Key codes of the keys, as the key code finder (presswatch) shows them.

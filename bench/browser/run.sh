@@ -1,5 +1,6 @@
 #!/bin/sh
-# The page rebuild against plain reads of the same ten files, offscreen.
+# The page rebuild against plain reads of the same ten files, the same for modern-tagged songs, and
+# a song change with an embedded cover beside one from "Albums", offscreen.
 #   bench/browser/run.sh [BUILD_DIR] [ROUNDS]
 set -eu
 build=${1:-build}

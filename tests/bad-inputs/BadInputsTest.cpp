@@ -1,10 +1,12 @@
 // Runs bad-inputs.tsv: every row's input goes to the real function that handles that kind of
 // input, and the reaction it shows must be the one the row expects.
+#include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/Covers.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/id3/clsID3.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/PoolFile.h"
+#include "jukebox/tags/SongTags.h"
 #include "platform/keys/VirtualKey.h"
 #include "support/TempTree.h"
 
@@ -111,7 +113,7 @@ Reaction ParseReaction(std::string_view text) {
     const auto space = text.find(' ');
     Reaction r{std::string(text.substr(0, space)), {}};
     const std::string_view rest = space == std::string_view::npos ? "" : text.substr(space + 1);
-    if (r.kind == "list" || r.kind == "tag")
+    if (r.kind == "list" || r.kind == "tag" || r.kind == "tags")
         r.texts = rest.empty() ? std::vector<std::string>{} : SplitBars(rest);
     else if (r.kind == "value" || r.kind == "found")
         r.texts = {Unescape(rest)};
@@ -187,6 +189,20 @@ Reaction TagOf(const std::string& path) {
     return {"tag",
             {tag.Title(), tag.Artist(), tag.Album(), tag.Year(), tag.Comment(),
              std::to_string(tag.Genre())}};
+}
+
+// "EXT|BYTES": the bytes as the file "song.EXT"; the title, artist and album of its tags beyond
+// ID3v1, and how many of its embedded pictures decode.
+Reaction SongTagsOf(const std::string& input) {
+    const auto bar = input.find('|');
+    const std::string path = WriteScratch("song." + input.substr(0, bar), input.substr(bar + 1));
+    const tags::SongText text = tags::ReadText(path);
+    int decoded = 0;
+    for (const tags::Picture& p : tags::ReadPictures(path))
+        decoded += !browser::DecodePicture(p.data, QSize(60, 60)).isNull();
+    return {"tags",
+            {text.title.toStdString(), text.artist.toStdString(), text.album.toStdString(),
+             std::to_string(decoded)}};
 }
 
 // Frames: "raw:<bytes>", or the header fields "magic version type message length wParam lParam"
@@ -329,6 +345,7 @@ const std::map<std::string, Handler>& Areas() {
              return List(library::LoadRandomPool(WriteScratch("rndbuffer.m3u", s), "1"));
          })},
         {"cover", Plain(CoverOf)},
+        {"songtags", Plain(SongTagsOf)},
         {"key", Plain(KeyOf)},
         // Frames in their own notation (see FramePacket).
         {"frame.request",

@@ -21,8 +21,9 @@ void Run(const std::string& command) {
         throw std::runtime_error("failed: " + command);
 }
 
-// Song k: MP3s carry an ID3v1 tag; the others are named "Artist-Title.ext" and their cards take
-// the part after the dash less its last four characters, so a ".flac" keeps its dot.
+// Song k: MP3s carry an ID3v1 tag, Ogg files Vorbis comments; the FLAC and WAV files have no
+// tags and are named "Artist-Title.ext", and their cards take the part after the dash less its
+// extension.
 SoakSong Song(int k) {
     const std::string n = std::to_string(k + 10); // two digits keep the file-name order
     const std::string title = "Song " + n, artist = "Singer " + n;
@@ -33,8 +34,7 @@ SoakSong Song(int k) {
     case 1:
         return {artist + "-" + title + ".ogg", title, artist};
     case 3:
-        return k % 8 == 3 ? SoakSong{artist + "-" + title + ".flac", title + ".", artist}
-                          : SoakSong{artist + "-" + title + ".wav", title, artist};
+        return {artist + "-" + title + (k % 8 == 3 ? ".flac" : ".wav"), title, artist};
     }
     return {};
 }

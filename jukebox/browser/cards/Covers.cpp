@@ -2,10 +2,10 @@
 
 #include "jukebox/browser/cards/FileNames.h"
 #include "jukebox/id3/Windows1252.h"
-#include "jukebox/id3/clsID3.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -49,8 +49,20 @@ std::string BackCoverName(std::string_view album) {
     return std::string(album) + "b.jpg";
 }
 
+QStringList FrontCoverNames(const QString& album) {
+    return {album + u".jpg"_qs, album + u".png"_qs};
+}
+
+QStringList BackCoverNames(const QString& album) {
+    return {album + u"b.jpg"_qs, album + u"b.png"_qs};
+}
+
 std::optional<fs::path> FindCover(const fs::path& coversFolder, std::string_view name) {
-    QString text = id3::fromWindows1252(name);
+    return FindCoverText(coversFolder, id3::fromWindows1252(name));
+}
+
+std::optional<fs::path> FindCoverText(const fs::path& coversFolder, const QString& name) {
+    QString text = name;
     text.replace(u'\\', u'/');
     if (text.isEmpty() || text.front() == u'/' ||
         std::any_of(text.begin(), text.end(), ForbiddenInName))
@@ -76,14 +88,29 @@ std::optional<fs::path> FindCover(const fs::path& coversFolder, std::string_view
     return at;
 }
 
-std::string CoverAlbumOf(const std::string& songPath) {
-    id3::clsID3 tag;
-    tag.Filename(songPath);
-    std::string album = tag.Album();
-    const auto first = album.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return album.substr(first, album.find_last_not_of(' ') - first + 1);
+std::vector<fs::path> FolderPictures(const fs::path& songFolder, bool back) {
+    static const QStringList kFront{u"cover"_qs, u"folder"_qs, u"front"_qs, u"album"_qs};
+    static const QStringList kBack{u"back"_qs};
+    static const QStringList kExtensions{u"jpg"_qs, u"jpeg"_qs, u"png"_qs};
+    // One listing of the folder, ranked by base name, then extension, then the name itself.
+    std::vector<std::pair<std::tuple<qsizetype, qsizetype, QString>, fs::path>> ranked;
+    std::error_code ec;
+    for (fs::directory_iterator it(songFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString name = FileNameText(it->path().filename().native());
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot < 0)
+            continue;
+        const qsizetype base = (back ? kBack : kFront).indexOf(name.left(dot).toLower());
+        const qsizetype extension = kExtensions.indexOf(name.mid(dot + 1).toLower());
+        std::error_code fileEc;
+        if (base >= 0 && extension >= 0 && fs::is_regular_file(it->path(), fileEc))
+            ranked.push_back({{base, extension, name}, it->path()});
+    }
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<fs::path> paths;
+    for (auto& r : ranked)
+        paths.push_back(std::move(r.second));
+    return paths;
 }
 
 } // namespace kj::browser

@@ -12,16 +12,4 @@ QString FileNameText(std::string_view bytes) {
     return utf8.hasError() ? id3::fromWindows1252(bytes) : text;
 }
 
-QString DropLastCharacters(const QString& text, int count) {
-    qsizetype end = text.size();
-    for (int dropped = 0; dropped < count; ++dropped) {
-        if (end == 0)
-            return {};
-        --end;
-        if (end > 0 && text[end].isLowSurrogate() && text[end - 1].isHighSurrogate())
-            --end;
-    }
-    return text.left(end);
-}
-
 } // namespace kj::browser

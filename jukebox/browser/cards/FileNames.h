@@ -10,8 +10,4 @@ namespace kj::browser {
 // The text of a file name's bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString FileNameText(std::string_view bytes);
 
-// `text` without its last `count` characters (a surrogate pair counts as one); empty when it
-// has fewer.
-QString DropLastCharacters(const QString& text, int count);
-
 } // namespace kj::browser

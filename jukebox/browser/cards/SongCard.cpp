@@ -1,16 +1,12 @@
 #include "jukebox/browser/cards/SongCard.h"
 
 #include "jukebox/browser/cards/FileNames.h"
-#include "jukebox/id3/Windows1252.h"
-#include "jukebox/id3/clsID3.h"
 
 #include <QStringList>
 #include <filesystem>
 
 namespace kj::browser {
 namespace {
-
-constexpr int kExtensionLength = 4;
 
 bool RegularFileExists(const std::string& path) {
     std::error_code ec;
@@ -28,23 +24,26 @@ TitleArtist TitleArtistFromName(std::string_view path) {
     const QString name =
         FileNameText(slash == std::string_view::npos ? path : path.substr(slash + 1));
     const QStringList parts = name.split(u'-');
-    if (parts.size() == 1)
-        return {DropLastCharacters(name, kExtensionLength), {}};
-    return {DropLastCharacters(parts.back(), kExtensionLength), parts[parts.size() - 2]};
+    const QString& last = parts.back();
+    const qsizetype dot = last.lastIndexOf(u'.');
+    return {dot < 0 ? last : last.left(dot),
+            parts.size() == 1 ? QString() : parts[parts.size() - 2]};
 }
 
 CardText ReadCard(const std::string& path, library::Position entry) {
+    CardTags tags(false, 0);
+    return ReadCard(path, entry, tags);
+}
+
+CardText ReadCard(const std::string& path, library::Position entry, CardTags& tags) {
     if (path.empty())
         return {};
     CardText card{NumberText(entry), {}, {}};
     if (!RegularFileExists(path))
         return card; // a song that has gone shows its number only
-    id3::clsID3 tag;
-    tag.Filename(path);
-    if (tag.isActive) {
-        card.title = id3::fromWindows1252(tag.Title());
-        card.artist = id3::fromWindows1252(tag.Artist());
-    }
+    SongText text = tags.read(path);
+    card.title = std::move(text.title);
+    card.artist = std::move(text.artist);
     if (card.title.isEmpty() && card.artist.isEmpty()) {
         TitleArtist named = TitleArtistFromName(path);
         card.title = std::move(named.title);

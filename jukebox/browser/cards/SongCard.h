@@ -1,7 +1,8 @@
-// What one song card shows: the entry's number, and the title and artist from the song's ID3v1
-// tag or, failing that, from its file name.
+// What one song card shows: the entry's number, and the title and artist from the song's tags
+// (see CardTags) or, failing that, from its file name.
 #pragma once
 
+#include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/library/Position.h"
 
 #include <QString>
@@ -27,13 +28,15 @@ struct CardText {
 QString NumberText(library::Position entry);
 
 // Title and artist from a song's path: the name after the last "/", split at every "-"; the
-// title is the last part without its last 4 characters (the extension), the artist the part
-// before it. Nothing is trimmed; a name or last part shorter than 4 characters gives no title.
+// title is the last part without its extension (from its last "."), the artist the part before
+// it. Nothing is trimmed.
 TitleArtist TitleArtistFromName(std::string_view path);
 
 // The card for the file `path` at playlist position `entry`: an empty path gives a blank card;
-// a path where no regular file exists gives the number only; else the tag's title and artist,
-// or the name's when the tag gives neither (no tag, unreadable file, not an ".mp3" name).
+// a path where no regular file exists gives the number only; else the tags' title and artist,
+// or the name's when the tags give neither (no tags, unreadable file).
+CardText ReadCard(const std::string& path, library::Position entry, CardTags& tags);
+// The same with ID3v1 first and no cache.
 CardText ReadCard(const std::string& path, library::Position entry);
 
 } // namespace kj::browser

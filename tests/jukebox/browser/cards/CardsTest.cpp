@@ -28,7 +28,7 @@ TEST(NumberText, IsTheOneBasedPositionBetweenStars) {
     EXPECT_EQ(NumberText(4999999999), "* 5000000000 *");
 }
 
-TEST(TitleArtistFromName, SplitsAtDashesAndDropsFourCharacters) {
+TEST(TitleArtistFromName, SplitsAtDashesAndDropsTheExtension) {
     struct Case {
         const char* path;
         const char* title;
@@ -41,17 +41,23 @@ TEST(TitleArtistFromName, SplitsAtDashesAndDropsFourCharacters) {
         {"/m/-Lead.mp3", "Lead", ""},
         {"/m/Trail-.mp3", "", "Trail"}, // last part ".mp3" is all extension
         {"/m/Band-x.mp3", "x", "Band"}, // short title
-        {"/m/Band-x.m", "", "Band"},    // last part shorter than 4: no title
-        {"/m/abc", "", ""},             // name shorter than 4
-        {"/m/abcd", "", ""},
+        {"/m/Band-x.m", "x", "Band"},   // any extension, however short
+        {"/m/abc", "abc", ""},          // no extension: the whole name
         {"/m/a.mp3", "a", ""},
-        {"/m/Song.flac", "Song.", ""}, // the last 4 characters, whatever they are
+        {"/m/Song.flac", "Song", ""}, // the whole extension, not four characters
+        {"/m/01 Morgenr\xC3\xB8"
+         "de.opus",
+         "01 Morgenr\xC3\xB8"
+         "de",
+         ""},
+        {"/m/Song.live.m4a", "Song.live", ""}, // from the last "."
+        {"/m/Mr. Big - Song", " Song", "Mr. Big "},
+        {"/m/.mp3", "", ""},
         {"/m/---.mp3", "", ""},
         {"no-folder.ogg", "folder", "no"},
         {"/m/Caf\xC3\xA9 - \xC3\x9Cml\xC3\xA4ut.mp3", " \xC3\x9Cml\xC3\xA4ut", "Caf\xC3\xA9 "},
         {"/m/Caf\xE9 - Song.mp3", " Song", "Caf\xC3\xA9 "}, // not UTF-8: Windows-1252
         {"/m/\xF0\x9F\x8E\xB5.wav", "\xF0\x9F\x8E\xB5", ""},
-        {"/m/ab\xF0\x9F\x8E\xB5xyz", "ab", ""}, // a surrogate pair is one character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -94,7 +100,7 @@ TEST_F(ReadCardTest, TagTextOrTheNameAsTheRulesSay) {
         {"Name - Lower.mp3", "tag" + tagged.substr(3), " Lower", "Name "},
         {"Name - Vorbis.ogg", audio(300) + tagged, " Vorbis", "Name "}, // never tag-read
         {"Name - Mp3.mp3.bak", audio(300) + tagged, " Mp3.mp3", "Name "},
-        {"abc", audio(300), "", ""},
+        {"abc", audio(300), "abc", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,17 +217,6 @@ TEST(FindCover, ExactNameWinsOverOtherCases) {
     tree.file("Albums/abba.JPG");
     EXPECT_EQ(FindCover(tree.path("Albums"), "Abba.jpg")->string(), exact);
     EXPECT_TRUE(FindCover(tree.path("Albums"), "aBBA.jpg").has_value());
-}
-
-TEST(CoverAlbumOf, TagAlbumTrimmedOrEmpty) {
-    TempTree tree;
-    const std::string spaced = tree.file("a.mp3", audio(200) + tagBlock("T", "A", "Abc  "));
-    const std::string inner = tree.file("b.mp3", tagBlock("T", "A", "Live/Tour 1"));
-    const std::string untagged = tree.file("c.mp3", audio(200));
-    EXPECT_EQ(CoverAlbumOf(spaced), "Abc");
-    EXPECT_EQ(CoverAlbumOf(inner), "Live/Tour 1");
-    EXPECT_EQ(CoverAlbumOf(untagged), "");
-    EXPECT_EQ(CoverAlbumOf(tree.path("gone.mp3")), "");
 }
 
 } // namespace

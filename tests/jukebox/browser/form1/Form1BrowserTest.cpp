@@ -5,6 +5,7 @@
 #include "player/PlayerProcess.h"
 #include "player/TestMedia.h"
 #include "support/TempTree.h"
+#include "tests/jukebox/tags/ModernSongs.h"
 #include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
@@ -127,8 +128,8 @@ TEST_F(BrowserForm, BadFilesStillFillEveryCard) {
     EXPECT_EQ(form->lblSong[0].caption(), " Short");
     EXPECT_EQ(form->lblSong[2].caption(), "Title");
     EXPECT_EQ(form->lblSong[4].caption(), QString(30, QChar(0xFF)));
-    EXPECT_TRUE(form->CardIsEmpty(5)); // a folder is no song
-    EXPECT_TRUE(form->CardIsEmpty(6)); // a name too short for a title
+    EXPECT_TRUE(form->CardIsEmpty(5));           // a folder is no song
+    EXPECT_EQ(form->lblSong[6].caption(), "ab"); // a name without extension is the title whole
     EXPECT_EQ(form->lblSong[7].caption(), "Dash");
     EXPECT_EQ(form->lblArtist[7].caption(), "C");
     EXPECT_EQ(form->lblSong[8].caption(), "No dash at all");
@@ -220,7 +221,7 @@ TEST_F(BrowserForm, CoversFoundByAlbumNameInTheAlbumsFolder) {
         {"..\\Secret", {}, {}},
         {tree.path("Outside/Away"), {}, {}},
         {"Broken", {}, {}},
-        {"Half", front, {}},
+        {"Half", front, front}, // a second picture that is no picture counts as absent
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.album);
@@ -241,6 +242,50 @@ TEST_F(BrowserForm, CoversFoundByAlbumNameInTheAlbumsFolder) {
     EXPECT_FALSE(form->AlbumCover.isVisible());
     EXPECT_TRUE(Near(PixelOf(form->AlbumCover), front));
     EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), back));
+}
+
+// A collection tagged by outside taggers, without ID3v1: every card shows title and artist, and
+// the now-playing block shows the cover embedded in an MP3 and an M4A and a FLAC's folder.jpg.
+TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
+    ASSERT_TRUE(test::haveEncoders());
+    const std::string red =
+        test::makePicture(tree.path("pics/red.jpg"), QColor(220, 30, 30), 1000, 1000);
+    const std::string blue = test::makePicture(tree.path("pics/blue.jpg"), QColor(30, 30, 220));
+    const auto song = [&](const std::string& name, const std::string& ffmpeg,
+                          const std::string& tagger) {
+        return test::makeSong(tree.folder("music/" + name.substr(0, name.find('.'))) + "/" + name,
+                              ffmpeg, tagger);
+    };
+    const std::string tags = "--title 'Up-Town Girl' --artist 'Jay-Kay' ";
+    const std::vector<std::string> songs = {
+        song("v23.mp3", "-id3v2_version 0", tags + "--id3v23 --front " + red),
+        song("v24.mp3", "-id3v2_version 0", tags),
+        song("f.flac", "", tags),
+        song("o.ogg", "", tags),
+        song("p.opus", "", tags),
+        song("m.m4a", "", tags + "--picture " + blue),
+    };
+    test::makePicture(tree.path("music/f/folder.jpg"), QColor(30, 200, 40));
+    Playlist(songs);
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        EXPECT_EQ(form->lblSong[i].caption(), "Up-Town Girl") << songs[i];
+        EXPECT_EQ(form->lblArtist[i].caption(), "Jay-Kay") << songs[i];
+    }
+    const struct {
+        int card;
+        QColor cover;
+    } shown[] = {{0, QColor(220, 30, 30)}, {2, QColor(30, 200, 40)}, {5, QColor(30, 30, 220)}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(songs[c.card]);
+        form->CurrentCard = std::int16_t(c.card);
+        form->EnterCard(); // no player here: only the now-playing block changes
+        EXPECT_EQ(form->SongNP.caption(), "Up-Town Girl");
+        EXPECT_EQ(form->ArtistNP.caption(), "Jay-Kay");
+        ASSERT_TRUE(form->AlbumCover.isVisible() && form->AlbumCoverB.isVisible());
+        EXPECT_TRUE(Near(PixelOf(form->AlbumCover), c.cover));
+        EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), c.cover));
+        EXPECT_EQ(form->AlbumCover.picture().size(), form->AlbumCover.size());
+    }
 }
 
 TEST_F(BrowserForm, FrameHidesWhenTimKillcursorFires) {

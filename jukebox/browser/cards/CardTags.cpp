@@ -1,0 +1,48 @@
+#include "jukebox/browser/cards/CardTags.h"
+
+#include "jukebox/id3/Windows1252.h"
+#include "jukebox/id3/clsID3.h"
+
+namespace kj::browser {
+namespace {
+
+QString TrimSpaces(const QString& text) {
+    qsizetype first = 0, end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    return text.mid(first, end - first);
+}
+
+bool NamesSong(const SongText& t) {
+    return !t.title.isEmpty() || !t.artist.isEmpty();
+}
+
+} // namespace
+
+SongText CardTags::read(const std::string& path) {
+    SongText v1;
+    {
+        id3::clsID3 tag;
+        tag.Filename(path);
+        if (tag.isActive)
+            v1 = {id3::fromWindows1252(tag.Title()), id3::fromWindows1252(tag.Artist()),
+                  TrimSpaces(id3::fromWindows1252(tag.Album()))};
+    }
+    if (NamesSong(v1) && !preferFullTags_)
+        return v1;
+
+    const tags::SongText other = cache_.read(path);
+    SongText full{other.title, other.artist, TrimSpaces(other.album)};
+    if (NamesSong(full)) {
+        if (full.album.isEmpty())
+            full.album = v1.album;
+        return full;
+    }
+    if (NamesSong(v1))
+        return v1;
+    return {{}, {}, full.album.isEmpty() ? v1.album : full.album};
+}
+
+} // namespace kj::browser

@@ -1,0 +1,216 @@
+#include "jukebox/tags/SongTags.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
+
+namespace kj::tags {
+namespace {
+
+using Bytes = std::array<unsigned char, 10>;
+
+bool ReadAt(std::ifstream& in, std::uint64_t offset, Bytes& out, std::size_t count) {
+    in.seekg(std::streamoff(offset));
+    return bool(in.read(reinterpret_cast<char*>(out.data()), std::streamsize(count)));
+}
+
+// The size of a leading ID3v2 tag (header, body and footer) starting at `offset`; 0 when there
+// is none.
+std::uint64_t Id3v2SizeAt(std::ifstream& in, std::uint64_t offset) {
+    Bytes b{};
+    if (!ReadAt(in, offset, b, 10) || b[0] != 'I' || b[1] != 'D' || b[2] != '3')
+        return 0;
+    const std::uint64_t body = (std::uint64_t(b[6] & 0x7F) << 21) | ((b[7] & 0x7F) << 14) |
+                               ((b[8] & 0x7F) << 7) | (b[9] & 0x7F);
+    return 10 + body + ((b[5] & 0x10) ? 10 : 0);
+}
+
+// TagLib reads a tag block whole, pictures included, even for text. The blocks that can be
+// measured cheaply before that (a leading ID3v2 tag, FLAC's metadata blocks) are checked here;
+// other containers' tags are bounded by the file's own size.
+bool TagsTooLarge(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;
+    const std::uint64_t id3 = Id3v2SizeAt(in, 0);
+    if (id3 > kMaxTagBytes)
+        return true;
+    Bytes b{};
+    if (!ReadAt(in, id3, b, 4) || std::string_view(reinterpret_cast<char*>(b.data()), 4) != "fLaC")
+        return false;
+    std::uint64_t at = id3 + 4, total = 0;
+    for (bool last = false; !last;) {
+        if (!ReadAt(in, at, b, 4))
+            return false; // cut short: TagLib stops there as well
+        last = b[0] & 0x80;
+        const std::uint64_t length = (std::uint64_t(b[1]) << 16) | (b[2] << 8) | b[3];
+        total += length;
+        if (total > kMaxTagBytes)
+            return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
+// A song opened for reading only (TagLib opens a file for writing whenever it may), its tags
+// parsed and its audio left alone.
+struct OpenSong {
+    explicit OpenSong(const std::string& path) : stream(path.c_str(), true), ref(&stream, false) {}
+    TagLib::FileStream stream; // outlives ref, which reads through it
+    TagLib::FileRef ref;
+};
+
+// The file's tags other than ID3v1, best first: clsID3 alone reads ID3v1, through the jukebox's
+// code page.
+std::vector<TagLib::Tag*> TagsOf(TagLib::File* file) {
+    std::vector<TagLib::Tag*> tags;
+    const auto add = [&](TagLib::Tag* t) {
+        if (t)
+            tags.push_back(t);
+    };
+    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file))
+        add(f->ID3v2Tag()), add(f->APETag());
+    else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file))
+        add(f->xiphComment()), add(f->ID3v2Tag());
+    else if (auto* f = dynamic_cast<TagLib::APE::File*>(file))
+        add(f->APETag());
+    else if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file))
+        add(f->APETag());
+    else if (auto* f = dynamic_cast<TagLib::MPC::File*>(file))
+        add(f->APETag());
+    else if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file))
+        add(f->ID3v2Tag());
+    else
+        add(file->tag());
+    return tags;
+}
+
+QString Text(const TagLib::String& s) {
+    return QString::fromUtf8(s.toCString(true)).left(kMaxTextLength);
+}
+
+// The first non-empty value of a field across the tags.
+template <class Field>
+QString FirstOf(const std::vector<TagLib::Tag*>& tags, Field field) {
+    for (TagLib::Tag* t : tags)
+        if (QString s = Text((t->*field)()); !s.isEmpty())
+            return s;
+    return {};
+}
+
+QByteArray Data(const TagLib::ByteVector& v) {
+    return QByteArray(v.data(), qsizetype(v.size()));
+}
+
+PictureRole RoleOfType(int type) {
+    // ID3v2 APIC, FLAC/Vorbis METADATA_BLOCK_PICTURE and ASF share the picture type numbers.
+    constexpr int kFront = 3, kBack = 4;
+    return type == kFront  ? PictureRole::Front
+           : type == kBack ? PictureRole::Back
+                           : PictureRole::Other;
+}
+
+void AddId3v2(TagLib::ID3v2::Tag* tag, std::vector<Picture>& out) {
+    if (!tag)
+        return;
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC"))
+        if (auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame))
+            out.push_back({RoleOfType(apic->type()), Data(apic->picture())});
+}
+
+void AddFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& list, std::vector<Picture>& out) {
+    for (const TagLib::FLAC::Picture* p : list)
+        out.push_back({RoleOfType(p->type()), Data(p->data())});
+}
+
+void AddApe(TagLib::APE::Tag* tag, std::vector<Picture>& out) {
+    if (!tag)
+        return;
+    const auto& items = tag->itemListMap();
+    for (const auto& [key, role] : {std::pair{"COVER ART (FRONT)", PictureRole::Front},
+                                    std::pair{"COVER ART (BACK)", PictureRole::Back}}) {
+        const auto it = items.find(key);
+        if (it == items.end())
+            continue;
+        // The item holds a file name, a NUL, then the picture.
+        const TagLib::ByteVector data = it->second.binaryData();
+        const int nul = data.find('\0');
+        if (nul >= 0)
+            out.push_back({role, Data(data.mid(unsigned(nul) + 1))});
+    }
+}
+
+} // namespace
+
+SongText ReadText(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+        return {};
+    const OpenSong song(path);
+    if (song.ref.isNull())
+        return {};
+    const auto tags = TagsOf(song.ref.file());
+    return {FirstOf(tags, &TagLib::Tag::title), FirstOf(tags, &TagLib::Tag::artist),
+            FirstOf(tags, &TagLib::Tag::album)};
+}
+
+std::vector<Picture> ReadPictures(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+        return {};
+    const OpenSong song(path);
+    if (song.ref.isNull())
+        return {};
+    TagLib::File* file = song.ref.file();
+    std::vector<Picture> out;
+    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        AddId3v2(f->ID3v2Tag(), out);
+        AddApe(f->APETag(), out);
+    } else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        AddFlacPictures(f->pictureList(), out);
+        AddId3v2(f->ID3v2Tag(), out);
+    } else if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
+        if (TagLib::MP4::Tag* tag = f->tag(); tag && tag->contains("covr"))
+            for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList())
+                out.push_back({PictureRole::Other, Data(art.data())});
+    } else if (auto* f = dynamic_cast<TagLib::ASF::File*>(file)) {
+        if (TagLib::ASF::Tag* tag = f->tag(); tag && tag->contains("WM/Picture"))
+            for (const TagLib::ASF::Attribute& a : tag->attribute("WM/Picture")) {
+                const TagLib::ASF::Picture p = a.toPicture();
+                if (p.isValid())
+                    out.push_back({RoleOfType(p.type()), Data(p.picture())});
+            }
+    } else if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) {
+        AddApe(f->APETag(), out);
+    } else if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) {
+        AddApe(f->APETag(), out);
+    } else if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) {
+        AddApe(f->APETag(), out);
+    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
+        AddFlacPictures(xiph->pictureList(), out); // Ogg Vorbis, Opus, Speex, Ogg FLAC
+    } else if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(file->tag())) {
+        AddId3v2(id3, out); // AIFF
+    } else if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
+        AddId3v2(f->ID3v2Tag(), out);
+    } else if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        AddId3v2(f->ID3v2Tag(), out);
+    }
+    return out;
+}
+
+} // namespace kj::tags

@@ -1,0 +1,42 @@
+// A song's tags other than ID3v1: ID3v2 (2.2 to 2.4), Vorbis comments (Ogg Vorbis, Opus, FLAC),
+// MP4, APE and ASF tags, read for display only. Text reads never touch the audio or decode
+// pictures; pictures are read only when asked for, as the bytes the file holds.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kj::tags {
+
+// Tags larger than this are not read at all (a 100 MB picture frame would otherwise be copied
+// into memory whole); the song then counts as having no such tags.
+constexpr std::uint64_t kMaxTagBytes = 32u << 20;
+// Each text field is cut to this many characters, so a cache of texts stays small.
+constexpr int kMaxTextLength = 1024;
+
+struct SongText {
+    QString title;
+    QString artist;
+    QString album;
+    bool operator==(const SongText&) const = default;
+};
+
+// The title, artist and album of the song at `path`; empty fields where it has none, where its
+// tags are too large, or where it cannot be read or is not a format TagLib knows.
+SongText ReadText(const std::string& path);
+
+enum class PictureRole { Front, Back, Other };
+
+struct Picture {
+    PictureRole role;
+    QByteArray data; // the encoded picture (JPEG, PNG, ...) as embedded
+};
+
+// The pictures embedded in the song at `path`, in the order its tags hold them; none when it
+// cannot be read or its tags are too large.
+std::vector<Picture> ReadPictures(const std::string& path);
+
+} // namespace kj::tags
