@@ -87,6 +87,8 @@ LRESULT Player::user(const win::WindowMessage& m) {
         return 0;
     case msg::kCurrent:
         return static_cast<LRESULT>(playlist_.current());
+    case msg::kSoundOutput:
+        return static_cast<LRESULT>(playback_.output());
     case msg::kStreamInfo: {
         const StreamInfo info = playback_.info();
         if (w == 0)
