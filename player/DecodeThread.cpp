@@ -43,9 +43,14 @@ void DecodeThread::run() {
         std::unique_ptr<Decoder> retired; // ends outside the lock
         {
             std::unique_lock lock(mutex_);
-            const bool busy = decoder && stream_.ring.space() >= kChunk;
-            if (!busy && !handOver_ && !stop_)
-                wake_.wait_for(lock, kTopUpEvery);
+            // With no song there is nothing to do until the next one; with a full ring, until
+            // the output has taken some of it.
+            if (!handOver_ && !stop_) {
+                if (!decoder)
+                    wake_.wait(lock);
+                else if (stream_.ring.space() < kChunk)
+                    wake_.wait_for(lock, kTopUpEvery);
+            }
             if (stop_)
                 return;
             if (handOver_) {

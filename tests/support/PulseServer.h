@@ -145,26 +145,34 @@ private:
     int fd_ = -1;
 };
 
-// The level of a sine in dB below full scale, from its root mean square.
+// The level of a sine in dB below full scale, from its peak (a sample falls within 0.01 dB of
+// the crest of a 1 kHz sine at 44.1 kHz).
 inline double SineDbfs(const std::vector<std::int16_t>& samples) {
-    double sum = 0;
+    int peak = 1;
     for (const std::int16_t s : samples)
-        sum += double(s) * s;
-    const double rms = std::sqrt(sum / double(std::max<std::size_t>(samples.size(), 1)));
-    return 20 * std::log10(std::max(rms * std::sqrt(2.0), 1e-9) / 32768.0);
+        peak = std::max(peak, std::abs(int(s)));
+    return 20 * std::log10(peak / 32768.0);
 }
 
-// The frequency of a tone from the rising zero crossings in 44.1 kHz samples.
+// The frequency of a tone in 44.1 kHz samples, from the median time between rising zero
+// crossings (a dropout in the recording does not move it).
 inline double ToneHz(const std::vector<std::int16_t>& samples) {
-    std::size_t first = 0, last = 0, rises = 0;
+    std::vector<double> periods;
+    double last = -1;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i - 1] < 0 && samples[i] >= 0) {
-            if (rises++ == 0)
-                first = i;
-            last = i;
+            // Where the crossing lies between the two samples.
+            const double at =
+                double(i - 1) + double(-samples[i - 1]) / double(samples[i] - samples[i - 1]);
+            if (last >= 0)
+                periods.push_back(at - last);
+            last = at;
         }
     }
-    return rises < 2 ? 0.0 : double(rises - 1) * 44100.0 / double(last - first);
+    if (periods.empty())
+        return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+    return 44100.0 / periods[periods.size() / 2];
 }
 
 inline int Peak(const std::vector<std::int16_t>& samples) {
