@@ -18,8 +18,22 @@ cmake --build "$build" --target kestrivane-jukebox winamp winmsg sound_gaps >/de
 
 tmp="$(mktemp -d /tmp/kj-sound-bench.XXXXXX)"
 pids=()
+# Processes run from the bench's folder (the jukebox, the player it started, Xvfb).
+ours() {
+    for p in /proc/[0-9]*; do
+        case "$(readlink "$p/exe" 2>/dev/null) $(readlink "$p/cwd" 2>/dev/null)" in
+        *"$tmp"*) echo "${p#/proc/}" ;;
+        esac
+    done
+}
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    local jukebox
+    for jukebox in $(ours); do # the jukebox closes its player as it closes
+        [[ "$(readlink "/proc/$jukebox/exe" 2>/dev/null)" == */kestrivane-jukebox ]] &&
+            kill -TERM "$jukebox" 2>/dev/null
+    done
+    sleep 2
+    for p in "${pids[@]}" $(ours); do kill "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$tmp"
 }
