@@ -15,7 +15,7 @@ namespace kj::player {
 
 class AudioOutput {
 public:
-    enum class Kind { Real = 1, Silent = 2 };
+    enum class Kind { Real, Silent };
     using Callback = void (*)(void* userdata, std::uint8_t* stream, int len);
 
     // Opens signed 16-bit stereo at `rate` in buffers of `frames`, to be filled by `callback`

@@ -37,6 +37,10 @@ constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / 11025
 // A late monitor reader gets at most this much old sound; the rest is dropped.
 constexpr std::size_t kMonitorLimit = 16 * kMonitorSamples;
 
+Playback::Output ToOutput(AudioOutput::Kind kind) {
+    return kind == AudioOutput::Kind::Real ? Playback::Output::Real : Playback::Output::Silent;
+}
+
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
@@ -82,7 +86,7 @@ std::unique_ptr<AudioOutput> Playback::openOutput() {
     if (!device)
         device =
             AudioOutput::Open(AudioOutput::Kind::Silent, kRate, kDeviceFrames, &Callback, this);
-    const auto now = static_cast<Output>(device->kind());
+    const auto now = ToOutput(device->kind());
     if (output_.load() != now) {
         if (now == Output::Real)
             std::fprintf(stderr, "winamp.exe: playing through SDL's \"%s\" driver\n",
@@ -97,7 +101,7 @@ std::unique_ptr<AudioOutput> Playback::openOutput() {
 // The callback has one caller at a time: the old output stops before the new one starts.
 void Playback::switchOutput(std::unique_ptr<AudioOutput> next) {
     device_.reset();
-    output_ = static_cast<Output>(next->kind());
+    output_ = ToOutput(next->kind());
     lastCall_ = Now();
     calls_ = 0;
     device_ = std::move(next);

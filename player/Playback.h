@@ -30,8 +30,9 @@ public:
     static constexpr int kRate = 44100;
 
     enum class State { Stopped, Playing, Paused };
-    // Where the sound goes: 0 nowhere yet, else as AudioOutput::Kind (1 real, 2 silent).
-    enum class Output { None = 0, Real = 1, Silent = 2 };
+    // Where the sound goes: nowhere before startOutput(), then a real output or the silent
+    // stand-in.
+    enum class Output { None, Real, Silent };
 
     // `onEnded` runs on the audio thread when a song has played to its end; it must only wake
     // the owner, who then calls takeEnded().

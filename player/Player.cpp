@@ -88,7 +88,15 @@ LRESULT Player::user(const win::WindowMessage& m) {
     case msg::kCurrent:
         return static_cast<LRESULT>(playlist_.current());
     case msg::kSoundOutput:
-        return static_cast<LRESULT>(playback_.output());
+        switch (playback_.output()) {
+        case Playback::Output::Real:
+            return msg::kOutputReal;
+        case Playback::Output::Silent:
+            return msg::kOutputSilent;
+        case Playback::Output::None:
+            return 0;
+        }
+        return 0;
     case msg::kStreamInfo: {
         const StreamInfo info = playback_.info();
         if (w == 0)
