@@ -6,12 +6,12 @@
 # 5 ms counted side by side, with the CPU of the player and of ffplay over the same time.
 #
 # Usage: bench/sound/run.sh [SECONDS] [MODE] [BUILD_DIR]
-#   SECONDS of recording (default 60); MODE the visualizer mode the jukebox draws (default 9,
-#   the covers, the slowest to draw).
+#   SECONDS of recording (default 60); MODE the visualizer mode the jukebox draws (default 4,
+#   the rays, the slowest to draw by bench/visualizer).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-60}"
-mode="${2:-9}"
+mode="${2:-4}"
 build="${3:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target kestrivane-jukebox winamp winmsg sound_gaps >/dev/null
