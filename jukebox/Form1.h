@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -347,6 +348,7 @@ private:
     // Winamp link (Form1Winamp.cpp).
     void FollowSongChange(const std::string& title);
     std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
+    std::chrono::steady_clock::time_point soundAsked_; // when the poll last asked where sound goes
     // The visualizer (Form1Visualizer.cpp).
     static capture::Buffer SilentBuffer();
     // The effect timers' switches: into the state before a step, back onto the timers after it.

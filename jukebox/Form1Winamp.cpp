@@ -6,6 +6,7 @@
 #include "messages/WireFormat.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kj {
 namespace {
@@ -48,6 +49,15 @@ void Form1::on_Update_timeout() {
             status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
         lblstatus2.setCaption(QString::fromStdString(*note));
     playState_ = state;
+
+    // Whether the sound reaches a real output: asked at most once a second.
+    if (const auto now = std::chrono::steady_clock::now();
+        now - soundAsked_ >= std::chrono::seconds(1)) {
+        soundAsked_ = now;
+        if (const auto note = status::SoundOutputNote(player.user(0, win::player::kSoundOutput),
+                                                      lblstatus2.caption().toStdString()))
+            lblstatus2.setCaption(QString::fromStdString(*note));
+    }
 
     const std::string title = PollTitle(hwnd);
     const bool songChanged = title != OldTitle.text();

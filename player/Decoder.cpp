@@ -14,22 +14,6 @@ extern "C" {
 
 namespace kj::player {
 
-void Decoder::FormatClose::operator()(AVFormatContext* p) const {
-    avformat_close_input(&p);
-}
-void Decoder::CodecFree::operator()(AVCodecContext* p) const {
-    avcodec_free_context(&p);
-}
-void Decoder::SwrFree::operator()(SwrContext* p) const {
-    swr_free(&p);
-}
-void Decoder::FrameFree::operator()(AVFrame* p) const {
-    av_frame_free(&p);
-}
-void Decoder::PacketFree::operator()(AVPacket* p) const {
-    av_packet_free(&p);
-}
-
 namespace {
 
 // Consecutive undecodable packets after which a file counts as ended.

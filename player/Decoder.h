@@ -1,17 +1,12 @@
 #pragma once
 // One song file decoded with FFmpeg into interleaved signed 16-bit stereo at a fixed rate.
+#include "FfmpegHandles.h"
 #include "StreamInfo.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct SwrContext;
 
 namespace kj::player {
 
@@ -33,27 +28,11 @@ private:
     bool decodeMore();
     bool convert(AVFrame* frame);
 
-    struct FormatClose {
-        void operator()(AVFormatContext* p) const;
-    };
-    struct CodecFree {
-        void operator()(AVCodecContext* p) const;
-    };
-    struct SwrFree {
-        void operator()(SwrContext* p) const;
-    };
-    struct FrameFree {
-        void operator()(AVFrame* p) const;
-    };
-    struct PacketFree {
-        void operator()(AVPacket* p) const;
-    };
-
-    std::unique_ptr<AVFormatContext, FormatClose> format_;
-    std::unique_ptr<AVCodecContext, CodecFree> codec_;
-    std::unique_ptr<SwrContext, SwrFree> swr_;
-    std::unique_ptr<AVFrame, FrameFree> frame_;
-    std::unique_ptr<AVPacket, PacketFree> packet_;
+    FormatPtr format_;
+    CodecPtr codec_;
+    SwrPtr swr_;
+    FramePtr frame_;
+    PacketPtr packet_;
     int stream_ = -1;
     int outRate_ = 44100;
     int swrInRate_ = 0, swrInFormat_ = -1;

@@ -87,6 +87,16 @@ LRESULT Player::user(const win::WindowMessage& m) {
         return 0;
     case msg::kCurrent:
         return static_cast<LRESULT>(playlist_.current());
+    case msg::kSoundOutput:
+        switch (playback_.output()) {
+        case Playback::Output::Real:
+            return msg::kOutputReal;
+        case Playback::Output::Silent:
+            return msg::kOutputSilent;
+        case Playback::Output::None:
+            return 0;
+        }
+        return 0;
     case msg::kStreamInfo: {
         const StreamInfo info = playback_.info();
         if (w == 0)

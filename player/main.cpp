@@ -52,11 +52,7 @@ int main() {
     if (!player::EnsureExtlist(folder / "winamp.ini", extensions, &error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
     player.loadPlaylist();
-    const std::string driver = playback.openOutput();
-    if (driver.empty())
-        std::fprintf(stderr, "winamp.exe: no audio output opened\n");
-    else
-        std::fprintf(stderr, "winamp.exe: playing through SDL's \"%s\" driver\n", driver.c_str());
+    playback.startOutput();
 
     player::MonitorFeed feed(playback,
                              [&](std::span<const std::uint8_t> b) { window->broadcastAudio(b); });

@@ -15,6 +15,11 @@ inline constexpr std::int64_t kSetCurrent = 121;    // entry wParam becomes curr
 inline constexpr std::int64_t kSetVolume = 122;     // volume wParam, 0..255
 inline constexpr std::int64_t kCurrent = 125;       // reply is the current entry
 inline constexpr std::int64_t kStreamInfo = 126;    // wParam 0: kHz, 1: kbit/s, 2: channels
+inline constexpr std::int64_t kSoundOutput = 900;   // reply 1 real output, 2 silent fallback
+
+// The replies to kSoundOutput; 0, as for any unknown message, means the player cannot say.
+inline constexpr std::int64_t kOutputReal = 1;
+inline constexpr std::int64_t kOutputSilent = 2;
 
 // WM_COPYDATA dwData: the payload is a file to append to the playlist.
 inline constexpr std::uint64_t kAddFile = 100;

@@ -47,7 +47,10 @@ pid_t PlayerProcess::start(bool waitForWindow) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(log, 2);
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (soundServer_)
+            ::unsetenv("SDL_AUDIODRIVER");
+        else
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::execl(exe.c_str(), "winamp.exe", static_cast<char*>(nullptr));
         ::_exit(127);
     }

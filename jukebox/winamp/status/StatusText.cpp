@@ -6,7 +6,8 @@
 namespace kj::status {
 namespace {
 
-constexpr std::string_view kPausedNote = "Paused", kStoppedNote = "Stopped";
+constexpr std::string_view kPausedNote = "Paused", kStoppedNote = "Stopped",
+                           kNoSoundNote = "No sound output";
 
 std::optional<std::string_view> NoteFor(std::int64_t state) {
     if (state == kPaused)
@@ -51,6 +52,14 @@ std::optional<std::string> PlayStateNote(std::int64_t before, std::int64_t now,
     if (const auto note = NoteFor(now))
         return std::string(*note);
     if (now == kPlaying && (shown == kPausedNote || shown == kStoppedNote))
+        return std::string();
+    return std::nullopt;
+}
+
+std::optional<std::string> SoundOutputNote(std::int64_t output, std::string_view shown) {
+    if (output == kSilentOutput && shown.empty())
+        return std::string(kNoSoundNote);
+    if (output != kSilentOutput && shown == kNoSoundNote)
         return std::string();
     return std::nullopt;
 }

@@ -31,4 +31,14 @@ bool EndOfSong(double seconds, std::int64_t lengthSeconds, bool shuffle);
 std::optional<std::string> PlayStateNote(std::int64_t before, std::int64_t now,
                                          std::string_view shown);
 
+// The player's reply to the sound-output query: sound goes to a real output, or to a silent
+// stand-in (0: the player cannot say).
+enum SoundOutput : std::int64_t { kRealOutput = 1, kSilentOutput = 2 };
+
+// The note for the sound-output reply `output`, for a status line that shows `shown`: "No sound
+// output" while the sound goes nowhere audible and the line is free (any other message keeps
+// the line; the note comes back once it is gone); the empty text once the sound is back and
+// the line still shows the note. Nothing when the line is to stay as it is.
+std::optional<std::string> SoundOutputNote(std::int64_t output, std::string_view shown);
+
 } // namespace kj::status

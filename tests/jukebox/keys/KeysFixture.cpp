@@ -79,8 +79,11 @@ void KeysTest::MakeForm(int entries) {
     QApplication::processEvents();
 }
 
-void KeysTest::StartPlayer(const std::vector<std::string>& songs) {
+void KeysTest::StartPlayer(const std::vector<std::string>& songs,
+                           const std::function<void(PlayerProcess&)>& before) {
     player_ = std::make_unique<PlayerProcess>();
+    if (before)
+        before(*player_);
     player_->start();
     ASSERT_NE(player_->hwnd(), 0u) << player_->log();
     for (const std::string& song : songs)

@@ -35,8 +35,10 @@ protected:
     void SampleKeys();
     // A window with `entries` songs in PlayList1 (file names only; no player).
     void MakeForm(int entries = 0);
-    // Starts the real player with `songs` in its playlist and the window pointed at it.
-    void StartPlayer(const std::vector<std::string>& songs);
+    // Starts the real player with `songs` in its playlist and the window pointed at it; it
+    // plays through SDL's silent driver, or with `before` set, as `before` sets it up.
+    void StartPlayer(const std::vector<std::string>& songs,
+                     const std::function<void(PlayerProcess&)>& before = {});
 
     // Key down and key up, as the platform delivers them.
     void Press(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -1,5 +1,6 @@
 // The now-playing poll against the real player.
 #include "KeysFixture.h"
+#include "PulseServer.h"
 #include "TestMedia.h"
 
 #include <QRegularExpression>
@@ -69,7 +70,8 @@ TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
     player_->command(40045);
     f.Update.setEnabled(true);
     Spin([] { return false; }, 100);
-    EXPECT_EQ(f.lblstatus2.caption(), "");
+    // This player plays through SDL's silent driver: the free line says so.
+    EXPECT_EQ(f.lblstatus2.caption(), "No sound output");
     Press(key::Pause);
     ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Paused"; }, 1000));
     const QString elapsed = f.lblStatus.caption();
@@ -82,6 +84,32 @@ TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
     Press(key::Shuffle);
     Spin([] { return false; }, 100);
     EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
+}
+
+// The sound server goes away in the middle of a song and comes back: the status line says so
+// while there is no sound, and nothing is restarted.
+TEST_F(KeysTest, NoSoundOutputShowsWhileTheSoundServerIsGone) {
+    if (!PulseServer::Available())
+        GTEST_SKIP() << "pulseaudio, parec and pactl are needed";
+    std::unique_ptr<PulseServer> pulse;
+    StartPlayer({LongSong()}, [&](PlayerProcess& p) {
+        p.useSoundServer();
+        pulse = std::make_unique<PulseServer>(p.runtime());
+        ASSERT_TRUE(pulse->start());
+    });
+    Form1& f = *form_;
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    Spin([] { return false; }, 1500);
+    EXPECT_EQ(f.lblstatus2.caption(), "");
+
+    pulse->kill();
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "No sound output"; }, 2000));
+    ASSERT_TRUE(pulse->start());
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 3000));
+    MonitorRecorder rec(player_->runtime());
+    EXPECT_TRUE(Spin([&] { return Peak(rec.read(0.1)) > 1000; }, 5000)) << "the music is back";
+    EXPECT_EQ(PlayerProcess::waitExit(player_->pid(), 0), -1);
 }
 
 // An Ogg Vorbis song of `tenths` tenths of a second (ffmpeg and oggenc), made once per run.

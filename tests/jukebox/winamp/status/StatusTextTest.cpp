@@ -54,3 +54,24 @@ TEST(StatusText, PlayStateNoteOnlyOnChanges) {
     EXPECT_EQ(PlayStateNote(kStopped, kPlaying, "Stopped"), "");
     EXPECT_EQ(PlayStateNote(kPlaying, 7, "x"), std::nullopt); // an unknown reply
 }
+
+TEST(StatusText, NoSoundOutputShowsWhileSilentInAFreeLineAndGoesWhenSoundIsBack) {
+    struct Case {
+        std::int64_t output;
+        const char* shown;
+        std::optional<std::string> note;
+    };
+    const Case cases[] = {
+        {kSilentOutput, "", "No sound output"},
+        {kSilentOutput, "No sound output", std::nullopt},
+        {kSilentOutput, "Paused", std::nullopt}, // another message keeps the line
+        {kSilentOutput, "Shuffle on", std::nullopt},
+        {kRealOutput, "No sound output", ""},
+        {kRealOutput, "", std::nullopt},
+        {kRealOutput, "Paused", std::nullopt},
+        {0, "No sound output", ""}, // a player that cannot say brings no note
+        {0, "", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundOutputNote(c.output, c.shown), c.note) << c.output << " " << c.shown;
+}
