@@ -361,7 +361,7 @@ private:
     bool pollAsked_ = false; // a round is under way, or its replies wait to be shown
     std::chrono::steady_clock::time_point pollAskedAt_;
     bool playerAnswered_ = true;
-    std::int64_t playerCurrent_ = 0; // the player's current entry at the last round
+    std::int64_t playerCurrent_ = 0; // the player's current entry at the last song change
     // The visualizer (Form1Visualizer.cpp).
     static capture::Buffer SilentBuffer();
     // The effect timers' switches: into the state before a step, back onto the timers after it.

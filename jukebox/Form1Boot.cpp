@@ -178,8 +178,10 @@ void Form1::Shutdown() {
     const library::PlayerMessages player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
     // round of the poll is saved, and the messages it will read once it runs again are posted.
+    // A reply of 0 is entry 0 or no answer at all; the last round tells which.
     const bool answers = PlayerAnswers();
-    const std::int64_t current = answers ? player.user(0, win::player::kCurrent) : playerCurrent_;
+    const std::int64_t reply = answers ? player.user(0, win::player::kCurrent) : 0;
+    const std::int64_t current = reply != 0 ? reply : playerCurrent_;
     lastSong = library::LastSongToSave(PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
     const std::string visnum = std::to_string(Visnum);

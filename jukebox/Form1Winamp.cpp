@@ -48,7 +48,8 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         close();
         return;
     }
-    playerCurrent_ = reply.current;
+    if (reply.current)
+        playerCurrent_ = *reply.current;
     // The window started a song itself while the round was under way: its title is the one to
     // compare with, and the next round brings it.
     if (query.title != OldTitle.text())
@@ -62,7 +63,7 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
     playState_ = state;
 
     if (reply.title != OldTitle.text())
-        FollowSongChange(reply.title, reply.current);
+        FollowSongChange(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
     SetCaption(lblStatus, status::ElapsedText(t));

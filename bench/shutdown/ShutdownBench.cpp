@@ -27,8 +27,10 @@ double Run(bool stopPlayer) {
     rig.songs(5, rig.music);
     rig.install(UserIni(UserKeys(rig.player, rig.music + "/"), ""));
     rig.start();
-    if (!WaitFor([&] { return !rig.players().empty(); }, 10s) || !rig.waitPlaying(20s))
+    if (!WaitFor([&] { return !rig.players().empty(); }, 10s) || !rig.waitPlaying(20s)) {
+        std::fprintf(stderr, "the jukebox did not start playing:\n%s\n", rig.log().c_str());
         return -1;
+    }
     ::usleep(500000); // the capture and the poll running
     const pid_t player = rig.players().front();
     if (stopPlayer)
@@ -41,11 +43,16 @@ double Run(bool stopPlayer) {
     if (stopPlayer)
         ::kill(player, SIGCONT);
     rig.killPlayers();
-    if (status != 0)
+    if (status != 0) {
+        std::fprintf(stderr, "the jukebox ended with %d:\n%s\n", status, rig.log().c_str());
         return -1;
+    }
     for (const char* key : {"VolumeState", "LastSong", "VisNum", "Shuffle"})
-        if (profile::ReadString(rig.file("jukebox.ini"), "dont tamper with", key, "?", 300) == "?")
+        if (profile::ReadString(rig.file("jukebox.ini"), "dont tamper with", key, "?", 300) ==
+            "?") {
+            std::fprintf(stderr, "%s was not saved\n", key);
             return -1;
+        }
     return seconds;
 }
 
@@ -64,6 +71,7 @@ void Report(const char* what, std::vector<double> s) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     for (const bool stopped : {false, true}) {
         std::vector<double> s;
         for (int i = 0; i < runs; ++i)

@@ -34,7 +34,8 @@ PollReply PollRound(const PollQuery& query) {
     };
     reply.state = user(0, win::player::kPlaying);
     reply.title = PollTitle(hwnd);
-    reply.current = user(0, win::player::kCurrent);
+    if (reply.title != query.title)
+        reply.current = user(0, win::player::kCurrent);
     reply.positionMs = user(0, win::player::kPosition);
     const double t = double(reply.positionMs) / 1000;
     if (reply.title != query.title || reply.state != query.state ||

@@ -27,7 +27,7 @@ struct PollReply {
     bool answered = false; // false: the window has gone (or did not answer in time)
     std::int64_t state = 0;
     std::string title;
-    std::int64_t current = 0; // the player's current entry
+    std::optional<std::int64_t> current; // the player's current entry, asked on a new title
     std::int64_t positionMs = 0;
     // Asked when the song, the state or the shown second changes: a variable bit rate moves
     // with the music, and three exchanges less per round keep the poll cheap.

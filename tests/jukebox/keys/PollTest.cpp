@@ -56,10 +56,10 @@ TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
     f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Stopped"; }, 2000));
     Spin([] { return false; }, 150);
     EXPECT_EQ(f.lblBitRate.caption(), ":"); // channels 0: the text stays
     EXPECT_EQ(f.lblStatus.caption(), "00:00");
-    EXPECT_EQ(f.lblstatus2.caption(), "Stopped");
 
     player_->command(40045);
     // The note goes when playing starts (a round under way may still have seen it stopped).
