@@ -358,7 +358,6 @@ private:
     bool PlayerAnswers() const;
     std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
     std::unique_ptr<winamp::StatusPoll> poll_;
-    bool pollAsked_ = false; // a round is under way, or its replies wait to be shown
     std::chrono::steady_clock::time_point pollAskedAt_;
     bool playerAnswered_ = true;
     std::int64_t playerCurrent_ = 0; // the player's current entry at the last song change

@@ -20,10 +20,10 @@ bool SetCaption(Label& label, const std::string& text) {
 
 } // namespace
 
-// One tick of the poll: a round of exchanges is asked for, unless one is still under way; its
-// replies come back to ShowPoll.
+// One tick of the poll: a round of exchanges is asked for, unless one is still under way; a
+// round with something to show comes back to ShowPoll.
 void Form1::on_Update_timeout() {
-    if (pollAsked_)
+    if (poll_ && poll_->busy())
         return;
     if (!poll_)
         poll_ = std::make_unique<winamp::StatusPoll>(
@@ -31,14 +31,12 @@ void Form1::on_Update_timeout() {
                 QMetaObject::invokeMethod(
                     this, [this, query, reply] { ShowPoll(query, reply); }, Qt::QueuedConnection);
             });
-    pollAsked_ = true;
     pollAskedAt_ = std::chrono::steady_clock::now();
     poll_->ask({win::HWND(WinAMPhWnd), OldTitle.text(), playState_,
                 lblStatus.caption().toStdString(), Shuffle != kFalse});
 }
 
 void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
-    pollAsked_ = false;
     playerAnswered_ = reply.answered;
     if (!Update.enabled() || shutDown_)
         return; // the poll was switched off while the round was under way
@@ -82,8 +80,8 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
 // is a player that has stopped answering.
 bool Form1::PlayerAnswers() const {
     constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
-    return playerAnswered_ &&
-           !(pollAsked_ && std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
+    return playerAnswered_ && !(poll_ && poll_->busy() &&
+                                std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0

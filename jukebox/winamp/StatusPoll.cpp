@@ -72,7 +72,9 @@ StatusPoll::StatusPoll(Done done) : shared_(std::make_shared<Shared>()) {
             const PollReply reply = PollRound(query);
             lock.lock();
             shared->busy = false;
-            if (shared->done)
+            // Most rounds bring nothing new; only the others wake the window.
+            const bool news = !reply.answered || reply.format || reply.lengthSeconds;
+            if (shared->done && news)
                 shared->done(query, reply);
         }
     }).detach();
@@ -83,6 +85,11 @@ StatusPoll::~StatusPoll() {
     shared_->quit = true;
     shared_->done = nullptr;
     shared_->wake.notify_one();
+}
+
+bool StatusPoll::busy() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->busy;
 }
 
 void StatusPoll::ask(PollQuery query) {

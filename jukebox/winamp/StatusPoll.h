@@ -40,7 +40,9 @@ PollReply PollRound(const PollQuery& query);
 
 class StatusPoll {
 public:
-    // Runs on the poll's thread with the reply of each round; hand it to the window's thread.
+    // Runs on the poll's thread with the reply of a round that has something to show (the
+    // player has gone, or the song, state, shown second or end of song may have changed); hand
+    // it to the window's thread. A round with nothing new ends without it.
     using Done = std::function<void(const PollQuery&, const PollReply&)>;
 
     explicit StatusPoll(Done done);
@@ -51,6 +53,8 @@ public:
 
     // Starts a round; a round asked while one is under way is dropped.
     void ask(PollQuery query);
+    // A round is under way.
+    bool busy() const;
 
 private:
     struct Shared;
