@@ -15,10 +15,9 @@ namespace {
 // The player's window title, read in one exchange: the round has just seen the window answer,
 // and no title is longer than one message can carry. Empty when the window is gone.
 std::string PollTitle(win::HWND hwnd) {
-    std::string buffer(wire::kMaxPayload + 1, '\0');
+    thread_local std::string buffer(wire::kMaxPayload + 1, '\0'); // made once, not per round
     const int length = win::GetWindowTextA(hwnd, buffer.data(), int(buffer.size()));
-    buffer.resize(std::size_t(std::max(length, 0)));
-    return buffer;
+    return buffer.substr(0, std::size_t(std::max(length, 0)));
 }
 
 } // namespace
