@@ -1,6 +1,8 @@
 #include "Form1.h"
 
 #include "StopSignals.h"
+#include "jukebox/visualizer/CaptureFeed.h"
+#include "jukebox/winamp/StatusPoll.h"
 #include "platform/capture/CaptureDevices.h"
 
 #include <QCoreApplication>

@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -48,6 +49,14 @@ class StopSignals;
 namespace capture {
 class CaptureDevices;
 }
+namespace visualizer {
+class CaptureFeed;
+}
+namespace winamp {
+class StatusPoll;
+struct PollQuery;
+struct PollReply;
+} // namespace winamp
 
 enum class MessageIcon { None, Error, Warning };
 
@@ -101,8 +110,8 @@ public:
     // A modal message box with one OK button; an empty title gives the program's name.
     void MsgBox(const std::string& text, MessageIcon icon, const std::string& title = {});
     // Ends the program: nothing more is drawn or captured, and the event loop stops as soon as
-    // the handler running now returns to it. Whatever is still open around a nested pump (the
-    // capture loop and the boot's handler) unwinds without doing any more work.
+    // the handler running now returns to it; no buffer is drawn and no step of the boot runs
+    // after this.
     void EndProgram(int status = 0);
     bool Ending() const { return ending_; }
 
@@ -210,20 +219,22 @@ public:
     // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
     // length from "Number of Colors" and "Adjustment Buffer".
     void SetUpColourBand();
-    // The end of the boot: InitDevices, StartCapture, then the first bubble's offset. Returns
-    // when capture has stopped (the device did not open or went away) or the program ends.
+    // The end of the boot: InitDevices and StartCapture. The first bubble's offset, the boot's
+    // last step, follows when capture stops (at once when the device did not open), unless the
+    // program is ending.
     void StartVisualizer();
     // Lists the capture devices in DevicesBox at their device numbers and selects device 0;
     // with none, the "Ack!" box and the program ends without the shutdown.
     void InitDevices();
-    // Opens the selected device and runs CaptureLoop until capture stops; with a device that
-    // does not open, the "Ack!" box and it returns at once.
+    // Opens the selected device and starts CaptureLoop; with a device that does not open, the
+    // "Ack!" box.
     void StartCapture();
-    // Buffer after buffer: wait, DrawData, pump pending events, while hWaveIn is open.
+    // From now on the event loop is woken for each buffer: the effect timers and the poll tick
+    // once, then DrawData, while hWaveIn is open.
     void CaptureLoop();
-    // Resets and closes the device; the capture loop ends at its next test of hWaveIn.
+    // Resets and closes the device; no buffer is handed on after this.
     void StopCapture();
-    // Pumps pending events, then draws CaptureBuffer on the panes in mode Visnum.
+    // Draws CaptureBuffer on the panes in mode Visnum.
     void DrawData();
 
     // ---- Elements --------------------------------------------------------------------------
@@ -299,6 +310,11 @@ public:
     std::unique_ptr<capture::CaptureDevice> hWaveIn;
     capture::Buffer CaptureBuffer = SilentBuffer();
 
+private:
+    std::unique_ptr<visualizer::CaptureFeed> captureFeed_; // wakes the loop while hWaveIn is open
+    bool bootTailPending_ = false;                         // the boot's last step waits for it
+
+public:
     // Library scan.
     std::vector<std::string> ExtPatterns;
     std::vector<std::string> MusicDirs;
@@ -346,9 +362,15 @@ private:
     void ToggleShuffle();
 
     // Winamp link (Form1Winamp.cpp).
-    void FollowSongChange(const std::string& title);
+    void ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply);
+    void FollowSongChange(const std::string& title, std::int64_t current);
+    bool PlayerAnswers() const;
     std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
+    std::unique_ptr<winamp::StatusPoll> poll_;
+    std::chrono::steady_clock::time_point pollAskedAt_;
     std::chrono::steady_clock::time_point soundAsked_; // when the poll last asked where sound goes
+    bool playerAnswered_ = true;
+    std::int64_t playerCurrent_ = 0; // the player's current entry at the last song change
     // The visualizer (Form1Visualizer.cpp).
     static capture::Buffer SilentBuffer();
     // The effect timers' switches: into the state before a step, back onto the timers after it.
@@ -356,6 +378,11 @@ private:
     void ApplyEffectTimers();
     // A device that has stopped delivering: closed, and the visualizer stands still.
     void DropDevice();
+    void FinishBoot();
+    // The timers that tick once per captured buffer while capture runs, with their ticks.
+    static constexpr std::size_t kPacedTimers = 6;
+    std::array<Timer*, kPacedTimers> PacedTimers();
+    void CaptureTick(bool filled);
 
     std::filesystem::path programFolder_;
     std::filesystem::path pictureFolder_;

@@ -8,6 +8,7 @@
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
 #include "messages/PlayerMessages.h"
+#include "messages/WindowMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +22,9 @@ namespace kj {
 namespace {
 
 constexpr const char* kState = "dont tamper with";
+// How long the shutdown waits for each reply of the player: a player that does not answer must
+// not keep the jukebox from ending (within 3 s, whatever the player does).
+constexpr int kShutdownMessageTimeoutMs = 400;
 // How long a player started by the jukebox has to make its window.
 constexpr std::chrono::seconds kPlayerStartTimeout{10};
 
@@ -116,8 +120,8 @@ void Form1::on_timstart_timeout() {
 
     SetUpColourBand();
     Update.setEnabled(true); // the poll of the player
-    // The capture loop, when a device opens, carries the program from here on: every later
-    // event, the shutdown included, runs inside its pumps.
+    // When a device opens its buffers set the pace from here on; the boot's last step waits
+    // until capture stops.
     StartVisualizer();
 }
 
@@ -170,15 +174,28 @@ void Form1::Shutdown() {
     const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
     if (!library::SaveRandomPool(poolFile, RandomList.items(), SRandom))
         ReportUnsaved(poolFile);
-    bool saved = WriteSetting(kState, "VolumeState", Volumelevel.text());
+    const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
     const library::PlayerMessages player = Winamp();
-    lastSong = library::LastSongToSave(PlayList1.items(), player.user(0, win::player::kCurrent));
-    saved = WriteSetting(kState, "LastSong", lastSong) && saved;
-    saved = WriteSetting(kState, "VisNum", std::to_string(Visnum)) && saved;
-    saved = WriteSetting(kState, "Shuffle", Shuffle ? "1" : "0") && saved;
+    // A player that has stopped answering is not waited for: the entry it played at the last
+    // round of the poll is saved, and the messages it will read once it runs again are posted.
+    // A reply of 0 is entry 0 or no answer at all; the last round tells which.
+    const bool answers = PlayerAnswers();
+    const std::int64_t reply = answers ? player.user(0, win::player::kCurrent) : 0;
+    const std::int64_t current = reply != 0 ? reply : playerCurrent_;
+    lastSong = library::LastSongToSave(PlayList1.items(), current);
+    // The four keys in one write: the next start finds all of them or, killed before, none.
+    const std::string visnum = std::to_string(Visnum);
+    const bool saved = kj::WriteSettings(SettingsPath(), kState,
+                                         {{"VolumeState", Volumelevel.text()},
+                                          {"LastSong", lastSong},
+                                          {"VisNum", visnum},
+                                          {"Shuffle", Shuffle ? "1" : "0"}});
     if (!saved)
         ReportUnsaved(SettingsPath());
-    player.user(0, win::player::kWritePlaylist);
+    if (answers)
+        player.user(0, win::player::kWritePlaylist);
+    else
+        winamp::PostWritePlaylist(static_cast<win::HWND>(WinAMPhWnd));
     winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
 
     if (hWaveIn)

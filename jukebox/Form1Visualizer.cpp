@@ -1,31 +1,19 @@
 // The visualizer: capture from the selected device, each buffer drawn on the side panes, the
-// colour band and the five effect timers. While a device is open the capture loop carries the
-// program: every other event runs inside its pumps.
+// colour band and the five effect timers. While a device is open its buffers set the pace: the
+// window's event loop is woken for each one, and the effect timers and the poll tick once per
+// buffer, just before it is drawn.
 #include "Form1.h"
+#include "jukebox/visualizer/CaptureFeed.h"
 #include "jukebox/visualizer/ColourBand.h"
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/EffectTimers.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/PlayerOutput.h"
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace kj {
-namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// The longest one wait for a buffer blocks. A late device costs the window no more than this
-// before pending events are pumped.
-constexpr auto kWaitSlice = 100ms;
-// A device that has delivered nothing for this long has stopped: it is closed.
-constexpr auto kDeviceSilenceLimit = 2s;
-
-} // namespace
 
 capture::Buffer Form1::SilentBuffer() {
     capture::Buffer silence;
@@ -46,9 +34,18 @@ void Form1::StartVisualizer() {
     InitDevices();
     if (ending_)
         return;
+    bootTailPending_ = true;
     StartCapture();
-    if (ending_)
-        return; // the shutdown ran inside the capture loop: nothing more of the boot
+    if (!hWaveIn)
+        FinishBoot();
+}
+
+// The boot's last step, once capture has stopped (at once when no device opened); nothing of it
+// runs when the program is ending.
+void Form1::FinishBoot() {
+    if (!bootTailPending_ || ending_ || shutDown_)
+        return;
+    bootTailPending_ = false;
     visualizer::seedFirstBubble(vis, rightCanvas_.measures(), random_);
 }
 
@@ -78,29 +75,44 @@ void Form1::StartCapture() {
 }
 
 void Form1::CaptureLoop() {
-    auto lastBuffer = Clock::now();
-    while (hWaveIn && !ending_) {
-        // Blocks until the buffer is full; a late device is waited for in slices.
-        const capture::Wait wait = hWaveIn->waitForBuffer(CaptureBuffer, kWaitSlice);
-        if (wait == capture::Wait::Gone ||
-            (wait == capture::Wait::TimedOut && Clock::now() - lastBuffer >= kDeviceSilenceLimit)) {
-            DropDevice();
-            return;
-        }
-        if (wait == capture::Wait::TimedOut) {
-            QCoreApplication::processEvents(); // the window stays alive while the device is late
-            continue;
-        }
-        lastBuffer = Clock::now();
+    for (Timer* timer : PacedTimers())
+        timer->setPaced(true);
+    captureFeed_ = std::make_unique<visualizer::CaptureFeed>(
+        *hWaveIn, CaptureBuffer, [this] { CaptureTick(true); }, [this] { CaptureTick(false); },
+        [this] { DropDevice(); }, this);
+    captureFeed_->start();
+}
+
+std::array<Timer*, Form1::kPacedTimers> Form1::PacedTimers() {
+    return {&Update, &Timer1, &Timer2, &TL, &TR, &timbubcheck};
+}
+
+// One captured buffer: each paced timer that is on ticks once, then the buffer is drawn. A timer
+// switched on by a tick of this buffer first ticks with the next one. While the device is late
+// the timers tick all the same, at a slower pace, and nothing is drawn.
+void Form1::CaptureTick(bool filled) {
+    std::array<Timer*, kPacedTimers> due{};
+    std::ranges::copy_if(PacedTimers(), due.begin(), [](Timer* t) { return t->enabled(); });
+    for (Timer* timer : due)
+        if (timer && hWaveIn && !ending_)
+            timer->tick();
+    if (filled && hWaveIn && !ending_)
         DrawData();
-        QCoreApplication::processEvents();
-    }
 }
 
 void Form1::StopCapture() {
+    if (captureFeed_) {
+        for (Timer* timer : PacedTimers())
+            timer->setPaced(false);
+        // This may run inside the feed's own call: it goes once control is back in the loop.
+        captureFeed_->stop();
+        captureFeed_.release()->deleteLater();
+    }
     if (hWaveIn)
         hWaveIn->reset();
     hWaveIn.reset();
+    // Once the handler that stopped capture has returned, as the boot did after its loop.
+    QTimer::singleShot(0, this, [this] { FinishBoot(); });
 }
 
 // The program runs on without the visualizer: the effects stop and the panes go black.
@@ -114,9 +126,6 @@ void Form1::DropDevice() {
 }
 
 void Form1::DrawData() {
-    QCoreApplication::processEvents();
-    if (ending_)
-        return; // the shutdown ran in that pump
     vis.AlbumCover = AlbumCover.picture();
     vis.AlbumCoverB = AlbumCoverB.picture();
     ReadEffectTimers();

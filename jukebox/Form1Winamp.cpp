@@ -1,23 +1,14 @@
-// Winamp link: messages to the player's window, and the poll that follows what it plays.
+// Winamp link: messages to the player's window, and the poll that follows what it plays. The
+// poll's exchanges run on a thread of their own; what they bring back is shown here.
 #include "Form1.h"
+#include "jukebox/winamp/StatusPoll.h"
 #include "jukebox/winamp/status/StatusText.h"
-#include "messages/PlayerMessages.h"
-#include "messages/WindowMessages.h"
-#include "messages/WireFormat.h"
 
-#include <algorithm>
+#include <QMetaObject>
 #include <chrono>
 
 namespace kj {
 namespace {
-
-// The player's window title, read in one exchange: the poll has just seen the window answer, and
-// no title is longer than one message can carry. Empty when the window is gone.
-std::string PollTitle(win::HWND hwnd) {
-    static std::string buffer(wire::kMaxPayload + 1, '\0');
-    const int length = win::GetWindowTextA(hwnd, buffer.data(), int(buffer.size()));
-    return buffer.substr(0, std::size_t(std::max(length, 0)));
-}
 
 // True when the caption changed; an unchanged text is not laid out and drawn again.
 bool SetCaption(Label& label, const std::string& text) {
@@ -30,66 +21,86 @@ bool SetCaption(Label& label, const std::string& text) {
 
 } // namespace
 
-// One tick of the poll.
+// One tick of the poll: a round of exchanges is asked for, unless one is still under way; a
+// round with something to show comes back to ShowPoll.
 void Form1::on_Update_timeout() {
-    const auto hwnd = win::HWND(WinAMPhWnd);
-    if (!win::IsWindow(hwnd)) {
+    if (poll_ && poll_->busy())
+        return;
+    if (!poll_)
+        poll_ = std::make_unique<winamp::StatusPoll>(
+            [this](const winamp::PollQuery& query, const winamp::PollReply& reply) {
+                QMetaObject::invokeMethod(
+                    this, [this, query, reply] { ShowPoll(query, reply); }, Qt::QueuedConnection);
+            });
+    const auto now = std::chrono::steady_clock::now();
+    pollAskedAt_ = now;
+    const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
+    if (askSound)
+        soundAsked_ = now;
+    poll_->ask({win::HWND(WinAMPhWnd), OldTitle.text(), playState_,
+                lblStatus.caption().toStdString(), Shuffle != kFalse, askSound});
+}
+
+void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
+    playerAnswered_ = reply.answered;
+    if (!Update.enabled() || shutDown_)
+        return; // the poll was switched off while the round was under way
+    if (!reply.answered) {
         // The player has gone: closing the window runs the shutdown.
         Update.setEnabled(false);
         close();
         return;
     }
-
-    const library::PlayerMessages player = Winamp();
+    if (reply.current)
+        playerCurrent_ = *reply.current;
+    // The window started a song itself while the round was under way: its title is the one to
+    // compare with, and the next round brings it.
+    if (query.title != OldTitle.text())
+        return;
 
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
-    const std::int64_t state = player.user(0, win::player::kPlaying);
-    const bool stateChanged = state != playState_;
+    const std::int64_t state = reply.state;
     if (const auto note =
             status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
         lblstatus2.setCaption(QString::fromStdString(*note));
     playState_ = state;
 
     // Whether the sound reaches a real output: asked at most once a second.
-    if (const auto now = std::chrono::steady_clock::now();
-        now - soundAsked_ >= std::chrono::seconds(1)) {
-        soundAsked_ = now;
-        if (const auto note = status::SoundOutputNote(player.user(0, win::player::kSoundOutput),
-                                                      lblstatus2.caption().toStdString()))
+    if (reply.soundOutput)
+        if (const auto note =
+                status::SoundOutputNote(*reply.soundOutput, lblstatus2.caption().toStdString()))
             lblstatus2.setCaption(QString::fromStdString(*note));
-    }
 
-    const std::string title = PollTitle(hwnd);
-    const bool songChanged = title != OldTitle.text();
-    if (songChanged)
-        FollowSongChange(title);
+    if (reply.title != OldTitle.text())
+        FollowSongChange(reply.title, reply.current.value_or(-1));
 
-    const double t = double(player.user(0, win::player::kPosition)) / 1000;
-    const bool newSecond = SetCaption(lblStatus, status::ElapsedText(t));
+    const double t = double(reply.positionMs) / 1000;
+    SetCaption(lblStatus, status::ElapsedText(t));
 
-    // The stream format is asked for when the song or the state changes and once a second while
-    // playing (a variable bit rate moves with the music), not on every tick: three exchanges
-    // less per tick keep the poll within 1 % of a core.
-    if (songChanged || stateChanged || newSecond) {
-        if (const auto format = status::StreamFormatText(player.user(0, win::player::kStreamInfo),
-                                                         player.user(1, win::player::kStreamInfo),
-                                                         player.user(2, win::player::kStreamInfo)))
+    if (reply.format) {
+        const auto& [kHz, kbps, channels] = *reply.format;
+        if (const auto format = status::StreamFormatText(kHz, kbps, channels))
             SetCaption(lblBitRate, *format);
     }
 
-    // The song's length matters only for the random next song, so it is asked for only then.
-    if (Shuffle && t > 0 && status::EndOfSong(t, player.user(1, win::player::kPosition), true))
+    if (Shuffle && t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true))
         GetRandomSong();
+}
+
+// Whether the player answered its last round in time: a round that has waited longer than this
+// is a player that has stopped answering.
+bool Form1::PlayerAnswers() const {
+    constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
+    return playerAnswered_ && !(poll_ && poll_->busy() &&
+                                std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0
 // and the now-playing lines and covers show it.
-void Form1::FollowSongChange(const std::string& title) {
+void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
     OldTitle = title;
-    const library::PlayerMessages player = Winamp();
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
-    const std::int64_t p = player.user(0, win::player::kCurrent);
     if (p >= 0 && p < PlayList1.count())
         PlayList1.setCurrentIndex(int(p));
     MoveCursor(0);

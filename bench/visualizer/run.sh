@@ -11,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-10}"
 shots="${2:-}"
 build="${3:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
 cmake --build "$build" --target visualizer_bench visualizer_cpu_bench
 [[ -n "$shots" ]] && mkdir -p "$shots" && shots="$(realpath "$shots")"
 

@@ -23,4 +23,9 @@ bool WriteSetting(const std::filesystem::path& settingsPath, std::string_view se
     return profile::WriteString(settingsPath, section, key, value);
 }
 
+bool WriteSettings(const std::filesystem::path& settingsPath, std::string_view section,
+                   std::initializer_list<profile::Entry> entries) {
+    return profile::WriteStrings(settingsPath, section, {entries.begin(), entries.size()});
+}
+
 } // namespace kj

@@ -1,8 +1,11 @@
 // The settings file "jukebox.ini" in the program's folder: the one way it is read and written.
 #pragma once
 
+#include "Profile.h"
+
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,9 @@ std::string ReadSetting(const std::filesystem::path& settingsPath, std::string_v
 // Sets one key, keeping every other line of the file as it was. False when it was not written.
 bool WriteSetting(const std::filesystem::path& settingsPath, std::string_view section,
                   std::string_view key, std::string_view value);
+
+// Sets several keys of one section in one replacement of the file: all of them, or none.
+bool WriteSettings(const std::filesystem::path& settingsPath, std::string_view section,
+                   std::initializer_list<profile::Entry> entries);
 
 } // namespace kj

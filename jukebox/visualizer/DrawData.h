@@ -12,8 +12,8 @@ namespace kj::visualizer {
 Timers switchTimers(std::int16_t Visnum, Timers now);
 
 // Draws the buffer in mode state.Visnum and switches state.timers for it. Mode 9 also keeps
-// state.albumss in step with the front cover. Form1's DrawData pumps pending events first, then
-// calls this.
+// state.albumss in step with the front cover. Form1's DrawData calls this once per captured
+// buffer.
 void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
               PaneCanvas& picright);
 

@@ -1,5 +1,7 @@
 #include "jukebox/winamp/WinampLink.h"
 
+#include "messages/PlayerMessages.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +31,10 @@ library::PlayerMessages MessagesTo(win::HWND hwnd) {
 
 void PostClose(win::HWND hwnd) {
     win::PostMessageA(hwnd, win::WM_CLOSE, 0, 0);
+}
+
+void PostWritePlaylist(win::HWND hwnd) {
+    win::PostMessageA(hwnd, win::WM_USER, 0, win::player::kWritePlaylist);
 }
 
 pid_t StartHidden(const std::string& program) {

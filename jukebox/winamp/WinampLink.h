@@ -20,6 +20,10 @@ library::PlayerMessages MessagesTo(win::HWND hwnd);
 // Posts WM_CLOSE with wParam 0 and does not wait: the player writes its playlist and ends.
 void PostClose(win::HWND hwnd);
 
+// Posts WM_USER 120 (write the playlist) and does not wait: for a player that is not answering,
+// which reads it when it runs again.
+void PostWritePlaylist(win::HWND hwnd);
+
 // Starts `program` the way a hidden player is started: detached in a session of its own, its
 // standard streams on /dev/null, no descriptor of ours inherited, not waited for. Its process id,
 // or -1 when it could not be started.

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace kj::capture {
 
@@ -33,6 +34,14 @@ public:
 
     // Takes back a buffer being filled; what it holds is dropped.
     virtual void reset() = 0;
+
+    // A descriptor that turns readable when sound has arrived, for an event loop to watch; a
+    // wait with a zero time-out then takes the buffer without blocking.
+    virtual int readyFd() const = 0;
+
+    // After a zero wait that gave nothing: how long until a buffer already received is due
+    // (buffers are handed out evenly), or nothing when the next one is still to arrive.
+    virtual std::optional<std::chrono::milliseconds> dueIn() const { return std::nullopt; }
 };
 
 } // namespace kj::capture

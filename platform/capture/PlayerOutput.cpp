@@ -58,6 +58,15 @@ public:
 
     void reset() override { held_.clear(); }
 
+    int readyFd() const override { return monitor_.fd(); }
+
+    std::optional<std::chrono::milliseconds> dueIn() const override {
+        if (held_.empty())
+            return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due_ - Clock::now());
+        return std::max(left, std::chrono::milliseconds(0));
+    }
+
 private:
     // Takes in what has already arrived; false when the player has gone.
     bool takeArrived() {

@@ -1,19 +1,24 @@
 #include "platform/capture/SdlCapture.h"
 
+#include "platform/files/UniqueFd.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace kj::capture {
 namespace {
 
 // The device's callback runs on SDL's audio thread and fills the one queued buffer; the
-// capture loop waits for it on the window's thread.
+// window's thread waits for it, or is woken by the event descriptor when it is full.
 class SdlCaptureDevice final : public CaptureDevice {
 public:
-    explicit SdlCaptureDevice(std::shared_ptr<SdlAudio> sdl) : sdl_(std::move(sdl)) {}
+    explicit SdlCaptureDevice(std::shared_ptr<SdlAudio> sdl)
+        : sdl_(std::move(sdl)), full_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     ~SdlCaptureDevice() override {
         if (id_ != 0)
             SDL_CloseAudioDevice(id_); // returns once the callback can no longer run
@@ -49,8 +54,10 @@ public:
             return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED ? Wait::Gone : Wait::TimedOut;
         }
         into = buffer_;
-        queued_ = false;
+        // Queued again at once: a caller woken by the descriptor waits no more for the next one.
         filled_ = 0;
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const auto n = ::read(full_fd_.get(), &wakes, sizeof wakes);
         return Wait::Filled;
     }
 
@@ -59,6 +66,8 @@ public:
         queued_ = false;
         filled_ = 0;
     }
+
+    int readyFd() const override { return full_fd_.get(); }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int len) {
@@ -72,14 +81,18 @@ private:
         const std::size_t take = std::min(len, kBufferBytes - filled_);
         std::memcpy(buffer_.data() + filled_, data, take);
         filled_ += take;
-        if (filled_ == kBufferBytes)
+        if (filled_ == kBufferBytes) {
             full_.notify_one();
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto n = ::write(full_fd_.get(), &one, sizeof one);
+        }
     }
 
     std::shared_ptr<SdlAudio> sdl_; // first in, last out: SDL stays up until the device closed
     SDL_AudioDeviceID id_ = 0;
     std::mutex mutex_;
     std::condition_variable full_;
+    UniqueFd full_fd_; // an eventfd, readable while a full buffer waits
     Buffer buffer_{};
     std::size_t filled_ = 0;
     bool queued_ = false;

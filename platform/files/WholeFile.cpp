@@ -1,5 +1,7 @@
 #include "platform/files/WholeFile.h"
 
+#include "platform/files/UniqueFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,25 +13,6 @@
 
 namespace kj::files {
 namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now and reports the result: a late write error shows here.
-    bool reset() {
-        const bool ok = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -125,7 +108,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
             return fail("cannot write");
         const std::string temp = (dir / ("." + file.filename().string() + ".new")).string();
         if (NameUnnamed(unnamed.get(), temp)) {
-            if (!unnamed.reset()) {
+            if (!unnamed.close()) {
                 const int saved = errno;
                 ::unlink(temp.c_str());
                 errno = saved;
@@ -142,7 +125,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     if (fd.get() < 0)
         return fail("cannot create a temporary file for");
     const bool written = WriteAll(fd.get(), contents) && ::fchmod(fd.get(), mode) == 0 &&
-                         ::fsync(fd.get()) == 0 && fd.reset();
+                         ::fsync(fd.get()) == 0 && fd.close();
     if (!written) {
         const int saved = errno;
         ::unlink(temp.c_str());

@@ -1,6 +1,8 @@
 #pragma once
 // Unix-domain SOCK_SEQPACKET plumbing shared by both ends of a window connection: an owning file
 // descriptor, the peer's uid, and packet I/O with a deadline.
+#include "platform/files/UniqueFd.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,31 +12,7 @@
 
 namespace kj::net {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
-    UniqueFd& operator=(UniqueFd&& o) noexcept {
-        reset(o.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
+using UniqueFd = kj::UniqueFd;
 
 // The uid of the process at the other end of a connected Unix socket.
 std::optional<uid_t> PeerUid(int fd);

@@ -19,17 +19,29 @@ namespace kj::win {
 namespace {
 
 std::atomic<int> g_timeoutMs{2000};
+thread_local int t_timeoutMs = 0; // this thread's own time-out, 0: the process's
 
-// One window this process has found: where it lives and the open connection to it.
+int Timeout() {
+    return t_timeoutMs > 0 ? t_timeoutMs : g_timeoutMs.load();
+}
+
+// One window this process has found: where it lives.
 struct Peer {
     std::string path;
     HWND handle = 0;
-    std::mutex mutex; // one request at a time on the connection
+};
+
+// A thread's own connection to a window. Each thread talks over its own, so a thread waiting for a
+// window that does not answer never holds up another thread's messages.
+struct Connection {
+    std::string path;
     net::UniqueFd fd;
     int fdTimeout = 0; // the time-out the connection is set to
     std::unique_ptr<std::uint8_t[]> buffer =
         std::make_unique_for_overwrite<std::uint8_t[]>(wire::kMaxFrame);
 };
+
+thread_local std::map<HWND, Connection> t_connections;
 
 std::mutex g_tableMutex;
 std::map<HWND, std::shared_ptr<Peer>>& Table() {
@@ -39,7 +51,7 @@ std::map<HWND, std::shared_ptr<Peer>>& Table() {
 
 // Connects to `path` and reads the window's Hello; the handle it announces, 0 on failure.
 HWND Greet(const std::string& path, net::UniqueFd& out) {
-    const int timeout = g_timeoutMs.load();
+    const int timeout = Timeout();
     net::UniqueFd fd = net::ConnectTo(path, timeout);
     if (!fd)
         return 0;
@@ -53,25 +65,30 @@ HWND Greet(const std::string& path, net::UniqueFd& out) {
     return *handle;
 }
 
-// A connection to the window `peer` stands for, set to the current time-out; reconnects when
-// there is none and the same window still listens at its path.
-bool Ensure(Peer& peer) {
-    if (!peer.fd) {
+// This thread's connection to the window `peer` stands for, set to the time-out of the next
+// exchange; reconnects when there is none and the same window still listens at its path.
+Connection* Ensure(Peer& peer) {
+    Connection& c = t_connections[peer.handle];
+    if (c.path != peer.path) {
+        c.fd.reset();
+        c.path = peer.path;
+    }
+    if (!c.fd) {
         net::UniqueFd fd;
         if (Greet(peer.path, fd) != peer.handle)
-            return false;
-        peer.fd = std::move(fd);
-        peer.fdTimeout = 0;
+            return nullptr;
+        c.fd = std::move(fd);
+        c.fdTimeout = 0;
     }
-    const int timeout = g_timeoutMs.load();
-    if (peer.fdTimeout != timeout) {
-        if (!net::SetIoTimeout(peer.fd.get(), timeout)) {
-            peer.fd.reset();
-            return false;
+    const int timeout = Timeout();
+    if (c.fdTimeout != timeout) {
+        if (!net::SetIoTimeout(c.fd.get(), timeout)) {
+            c.fd.reset();
+            return nullptr;
         }
-        peer.fdTimeout = timeout;
+        c.fdTimeout = timeout;
     }
-    return true;
+    return &c;
 }
 
 std::shared_ptr<Peer> Lookup(HWND hwnd) {
@@ -88,18 +105,19 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
     const auto peer = Lookup(hwnd);
     if (!peer)
         return std::nullopt;
-    std::lock_guard lock(peer->mutex);
     const auto packet = wire::Encode(type, msg, w, l, payload);
     // A connection the window has closed fails at the send, before the window got anything:
     // then one fresh connection to the same window may carry the message.
+    Connection* c = nullptr;
     bool sent = false;
     for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-        if (!Ensure(*peer))
+        c = Ensure(*peer);
+        if (!c)
             return std::nullopt;
-        sent = net::SendPacketBlocking(peer->fd.get(), packet);
+        sent = net::SendPacketBlocking(c->fd.get(), packet);
         if (!sent) {
             const bool closed = errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN;
-            peer->fd.reset();
+            c->fd.reset();
             if (!closed)
                 return std::nullopt;
         }
@@ -109,15 +127,15 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
     if (type != wire::FrameType::Send)
         return wire::Frame{};
     std::size_t size = 0;
-    const std::span<std::uint8_t> buffer(peer->buffer.get(), wire::kMaxFrame);
-    if (net::RecvPacketBlocking(peer->fd.get(), buffer, size) != net::RecvStatus::Ok) {
+    const std::span<std::uint8_t> buffer(c->buffer.get(), wire::kMaxFrame);
+    if (net::RecvPacketBlocking(c->fd.get(), buffer, size) != net::RecvStatus::Ok) {
         // A late reply would be taken for the next one: start afresh.
-        peer->fd.reset();
+        c->fd.reset();
         return std::nullopt;
     }
     auto reply = wire::DecodeReply(buffer.first(size));
     if (!reply) {
-        peer->fd.reset();
+        c->fd.reset();
         return std::nullopt;
     }
     return reply;
@@ -132,6 +150,14 @@ int MessageTimeout() {
     return g_timeoutMs.load();
 }
 
+ScopedMessageTimeout::ScopedMessageTimeout(int ms) : before_(t_timeoutMs) {
+    t_timeoutMs = std::max(ms, 1);
+}
+
+ScopedMessageTimeout::~ScopedMessageTimeout() {
+    t_timeoutMs = before_;
+}
+
 HWND FindWindowA(const char* className, const char* /*windowName*/) {
     if (!className)
         return 0;
@@ -140,13 +166,19 @@ HWND FindWindowA(const char* className, const char* /*windowName*/) {
         return 0;
     auto peer = std::make_shared<Peer>();
     peer->path = net::WindowSocketPath(folder, className);
-    peer->handle = Greet(peer->path, peer->fd);
+    net::UniqueFd fd;
+    peer->handle = Greet(peer->path, fd);
     if (peer->handle == 0)
         return 0;
+    Connection& c = t_connections[peer->handle];
     std::lock_guard lock(g_tableMutex);
     auto& slot = Table()[peer->handle];
-    if (!slot || slot->path == peer->path || !slot->fd)
+    if (!slot || slot->path == peer->path || !c.fd || c.path != slot->path) {
         slot = peer;
+        c.path = peer->path;
+        c.fd = std::move(fd);
+        c.fdTimeout = 0;
+    }
     return peer->handle;
 }
 
@@ -185,11 +217,11 @@ std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
     const auto peer = Lookup(hwnd);
     if (!peer)
         return 0;
-    std::lock_guard lock(peer->mutex);
-    if (!Ensure(*peer))
+    Connection* c = Ensure(*peer);
+    if (!c)
         return 0;
-    const int fd = peer->fd.get();
-    const int timeout = g_timeoutMs.load();
+    const int fd = c->fd.get();
+    const int timeout = Timeout();
 
     std::vector<std::vector<std::uint8_t>> packets(kInFlight);
     std::vector<iovec> sendIov(kInFlight);
@@ -201,7 +233,7 @@ std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
     std::size_t sent = 0, skipped = 0, answered = 0;
     const auto inFlight = [&] { return sent - skipped - answered; };
     const auto fail = [&] {
-        peer->fd.reset(); // replies may still be on their way: start afresh next time
+        c->fd.reset(); // replies may still be on their way: start afresh next time
         return answered + skipped;
     };
     while (answered + skipped < records.size()) {

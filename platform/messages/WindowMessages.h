@@ -70,8 +70,21 @@ int GetWindowTextLengthA(HWND hwnd);
 // of characters copied (0 when the window is gone).
 int GetWindowTextA(HWND hwnd, char* buffer, int maxCount);
 
-// The message time-out of this process in milliseconds.
+// The message time-out of this process in milliseconds. Each thread has its own connection to a
+// window, so one thread waiting for a reply never holds up another thread's messages.
 void SetMessageTimeout(int ms);
 int MessageTimeout();
+
+// While it lives, the messages this thread sends use a time-out of their own.
+class ScopedMessageTimeout {
+public:
+    explicit ScopedMessageTimeout(int ms);
+    ~ScopedMessageTimeout();
+    ScopedMessageTimeout(const ScopedMessageTimeout&) = delete;
+    ScopedMessageTimeout& operator=(const ScopedMessageTimeout&) = delete;
+
+private:
+    int before_;
+};
 
 } // namespace kj::win

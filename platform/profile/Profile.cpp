@@ -137,31 +137,18 @@ std::string ReadString(const std::filesystem::path& file, std::string_view secti
     return AsCBuffer(fallback, capacity);
 }
 
-bool WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                 std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
-    if (section.empty() || key.empty() || BreaksLines(section) || BreaksLines(key) ||
-        BreaksLines(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.starts_with('['))
-        return false;
+namespace {
 
-    // Write through a symbolic link to the file it names, as an in-place edit would.
-    std::error_code ec;
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
-        target = std::filesystem::canonical(file, ec);
-        if (ec)
-            return false;
-    }
+bool ValidEntry(std::string_view section, std::string_view key, std::string_view value) {
+    return !section.empty() && !key.empty() && !BreaksLines(section) && !BreaksLines(key) &&
+           !BreaksLines(value) && section.find(']') == std::string_view::npos &&
+           key.find('=') == std::string_view::npos && !key.starts_with('[');
+}
 
-    std::string content;
-    if (std::filesystem::exists(std::filesystem::status(target, ec))) {
-        auto old = kj::files::ReadWholeFile(target);
-        if (!old)
-            return false;
-        content = std::move(*old);
-    }
+// `content` with `key` of `section` set to `value`: only the key's line changes, or one line is
+// added.
+std::string WithKey(const std::string& content, std::string_view section, std::string_view key,
+                    std::string_view value) {
     const std::string_view text = content;
     const auto lines = SplitLines(text);
     const std::size_t firstNl = text.find('\n');
@@ -179,7 +166,7 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
             if (kv && SameName(kv->key, key)) {
                 result.append(text.substr(0, lines[i].begin)).append(keyLine);
                 result.append(text.substr(lines[i].end));
-                return kj::files::WriteFileAtomically(target, result);
+                return result;
             }
             if (!Trim(line).empty())
                 last = i;
@@ -194,7 +181,43 @@ bool WriteString(const std::filesystem::path& file, std::string_view section, st
             EndLastLine(result, eol);
         result.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
     }
-    return kj::files::WriteFileAtomically(target, result);
+    return result;
+}
+
+} // namespace
+
+bool WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                 std::string_view value) {
+    const Entry entry{key, value};
+    return WriteStrings(file, section, {&entry, 1});
+}
+
+bool WriteStrings(const std::filesystem::path& file, std::string_view section,
+                  std::span<const Entry> entries) {
+    section = Trim(section);
+    for (const Entry& e : entries)
+        if (!ValidEntry(section, Trim(e.key), e.value))
+            return false;
+
+    // Write through a symbolic link to the file it names, as an in-place edit would.
+    std::error_code ec;
+    std::filesystem::path target = file;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
+        target = std::filesystem::canonical(file, ec);
+        if (ec)
+            return false;
+    }
+
+    std::string content;
+    if (std::filesystem::exists(std::filesystem::status(target, ec))) {
+        auto old = kj::files::ReadWholeFile(target);
+        if (!old)
+            return false;
+        content = std::move(*old);
+    }
+    for (const Entry& e : entries)
+        content = WithKey(content, section, Trim(e.key), e.value);
+    return kj::files::WriteFileAtomically(target, content);
 }
 
 } // namespace kj::profile

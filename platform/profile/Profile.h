@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,14 @@ std::string ReadString(const std::filesystem::path& file, std::string_view secti
 // (a line break or NUL anywhere, "=" in the key, "]" in the section, an empty name).
 bool WriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                  std::string_view value);
+
+struct Entry {
+    std::string_view key, value;
+};
+
+// WriteString for several keys of one section in one replacement of the file: all of them or,
+// when any cannot be written, none.
+bool WriteStrings(const std::filesystem::path& file, std::string_view section,
+                  std::span<const Entry> entries);
 
 } // namespace kj::profile

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kState = "dont tamper with";
 
-// The order in which the shutdown writes the state keys.
+// The state keys the shutdown writes.
 const char* const kStateKeys[] = {"VolumeState", "LastSong", "VisNum", "Shuffle"};
 
 std::timespec Now() {
@@ -93,15 +93,16 @@ TEST_F(ShutdownKills, EveryKillLeavesEachFileOldOrNewAndWhole) {
         EXPECT_EQ(profile::ReadString(rig.file("jukebox.ini"), kState, kStateKeys[i], "?", 300),
                   newValues[i]);
 
-    // Every file the state keys' writes go through, in their order: each kill must leave one.
+    // The state keys are written together: each kill leaves the old file or the new one.
     std::vector<std::string> stages{oldIni};
     {
         const std::string scratch = rig.file("scratch.ini");
         Spill(scratch, oldIni);
-        for (std::size_t i = 0; i < std::size(kStateKeys); ++i) {
-            ASSERT_TRUE(profile::WriteString(scratch, kState, kStateKeys[i], newValues[i]));
-            stages.push_back(Slurp(scratch));
-        }
+        std::vector<profile::Entry> entries;
+        for (std::size_t i = 0; i < std::size(kStateKeys); ++i)
+            entries.push_back({kStateKeys[i], newValues[i]});
+        ASSERT_TRUE(profile::WriteStrings(scratch, kState, entries));
+        stages.push_back(Slurp(scratch));
         fs::remove(scratch);
     }
     ASSERT_EQ(stages.back(), newIni) << "only the state keys change, in place";

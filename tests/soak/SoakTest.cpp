@@ -1,8 +1,8 @@
 // The whole jukebox for a while: booted against a really started winamp.exe on sixteen songs of
-// 2 to 2.7 seconds, shuffle on, the capture loop carrying the program, and random presses of every
+// 2 to 2.7 seconds, shuffle on, the capture running, and random presses of every
 // configured key. Every song change of the player must show on the screen, a song that ends must
 // be followed by a random one, songs must keep changing, the window must keep answering keys and
-// the capture loop must keep running.
+// the capture must keep running.
 //   KJ_SOAK_SECONDS   how long the keys are pressed (default 30)
 //   KJ_SOAK_SEED      the seed of the key draws (default a fresh one, printed)
 // Resident memory is sampled and printed; scripts/soak.sh judges it on long runs.
@@ -123,7 +123,7 @@ std::unique_ptr<QApplication> Soak::app_;
 fs::path Soak::root_;
 
 // The soak itself: one look at the player and the screen per tick, then at most one key, all
-// inside the pumps of the capture loop.
+// from the event loop, beside the capture.
 class Driver {
 public:
     Driver(Form1& form, const PlayerProcess& player, std::vector<SoakSong> songs, double seconds)
@@ -146,7 +146,7 @@ public:
             start_ = lastChange_ = lastSample_ = now;
         const double elapsed = std::chrono::duration<double>(now - start_).count();
         if (!form_.hWaveIn) {
-            ADD_FAILURE() << "the capture loop stopped after " << elapsed << " s";
+            ADD_FAILURE() << "the capture stopped after " << elapsed << " s";
             return finish();
         }
         quietest_ = std::max(quietest_, now - lastChange_);
@@ -398,7 +398,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     form_->show();
 
     Driver driver(*form_, player_, std::move(songs), seconds);
-    bool carried = true; // every tick ran inside the capture loop
+    bool carried = true; // capture ran the whole time
     bool booted = false;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
@@ -408,12 +408,12 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
         driver.tick();
     });
     ticks.start(kTick);
-    // The boot's handler holds the capture loop until the program ends: until then the ticks
-    // run only in its pumps, and this loop gets control back only when the boot returned.
+    // Capture runs from the event loop until the program ends: the device stays open while
+    // the keys, the song changes and the poll go on beside it.
     const auto limit = Clock::now() + std::chrono::seconds(long(seconds) + 60);
     while (!(booted && form_->Ending()) && Clock::now() < limit) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (booted && !driver.done())
+        if (booted && !driver.done() && !form_->Ending() && !form_->hWaveIn)
             carried = false;
         std::this_thread::sleep_for(5ms);
     }
@@ -422,7 +422,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
 
     EXPECT_TRUE(booted);
     EXPECT_EQ(form_->PlayList1.count(), int(songCount));
-    EXPECT_TRUE(carried) << "the boot's handler returned: the capture loop had stopped";
+    EXPECT_TRUE(carried) << "capture stopped before the end";
     EXPECT_EQ(ended, std::vector<int>{0}) << "the quit key ends the program once";
     const long least = std::max(3L, long(seconds * kChangesPerSecond));
     EXPECT_GE(driver.changes_, least);

@@ -1,5 +1,9 @@
 #include "Timer.h"
 
+#include <QCoreApplication>
+#include <QTimerEvent>
+#include <limits>
+
 namespace kj {
 
 Timer::Timer(QObject* parent, const QString& name, int intervalMs)
@@ -8,9 +12,22 @@ Timer::Timer(QObject* parent, const QString& name, int intervalMs)
     setInterval(EffectiveInterval(intervalMs));
 }
 
+namespace {
+// Longer than any run: a paced timer that is on never falls due by itself.
+constexpr int kNeverMs = std::numeric_limits<int>::max();
+} // namespace
+
 void Timer::setRequestedInterval(int intervalMs) {
     requested_ = intervalMs;
-    setInterval(EffectiveInterval(intervalMs));
+    if (!paced_)
+        setInterval(EffectiveInterval(intervalMs));
+}
+
+void Timer::setPaced(bool paced) {
+    if (paced == paced_)
+        return;
+    paced_ = paced;
+    setInterval(paced ? kNeverMs : EffectiveInterval(requested_)); // a running timer restarts
 }
 
 void Timer::setEnabled(bool enabled) {
@@ -19,6 +36,13 @@ void Timer::setEnabled(bool enabled) {
         start();
     else if (!enabled)
         stop();
+}
+
+void Timer::tick() {
+    if (!isActive())
+        return;
+    QTimerEvent due(timerId());
+    QCoreApplication::sendEvent(this, &due);
 }
 
 } // namespace kj

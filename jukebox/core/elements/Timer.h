@@ -25,8 +25,16 @@ public:
     bool enabled() const { return isActive(); }
     void setEnabled(bool enabled);
 
+    // Paced, the timer stays switched on or off as before but does not fire by itself: its owner
+    // runs its tick at the pace of something else (the capture, once per buffer).
+    void setPaced(bool paced);
+    bool paced() const { return paced_; }
+    // One tick now, as when the timer falls due; nothing when it is off.
+    void tick();
+
 private:
     int requested_;
+    bool paced_ = false;
 };
 
 } // namespace kj

@@ -3,7 +3,10 @@
 #include "PulseServer.h"
 #include "TestMedia.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -54,14 +57,19 @@ TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
     f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Stopped"; }, 2000));
     Spin([] { return false; }, 150);
     EXPECT_EQ(f.lblBitRate.caption(), ":"); // channels 0: the text stays
     EXPECT_EQ(f.lblStatus.caption(), "00:00");
-    EXPECT_EQ(f.lblstatus2.caption(), "Stopped");
 
     player_->command(40045);
-    ASSERT_TRUE(Spin([&] { return f.lblBitRate.caption() == "44kHz 128kBits/Sec Stereo"; }, 2000));
-    EXPECT_EQ(f.lblstatus2.caption(), ""); // the note goes when playing starts
+    // The note goes when playing starts (a round under way may still have seen it stopped).
+    ASSERT_TRUE(Spin(
+        [&] {
+            return f.lblBitRate.caption() == "44kHz 128kBits/Sec Stereo" &&
+                   f.lblstatus2.caption().isEmpty();
+        },
+        2000));
 }
 
 TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
@@ -157,6 +165,36 @@ TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
     // The player moves on by itself, and the page follows it.
     ASSERT_TRUE(Spin([&] { return f.PlayList1.currentIndex() == 1; }, 4000));
     EXPECT_EQ(f.RandomList.count(), 2);
+}
+
+// The poll waits for a stopped player off the window's thread: the window goes on taking keys
+// and running its timers, and once the player has not answered for the time-out it counts as
+// gone.
+TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
+    StartPlayer({LongSong()});
+    Form1& f = *form_;
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return !f.OldTitle.text().empty(); }, 2000));
+    ::kill(player_->pid(), SIGSTOP);
+
+    QElapsedTimer sinceStop, sinceTick;
+    sinceStop.start();
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start(10);
+    const auto visnum = f.Visnum;
+    Spin([] { return false; }, 300);
+    Press(key::Vis);
+    EXPECT_EQ(f.Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
+    EXPECT_TRUE(Spin([&] { return !f.isVisible(); }, 5000)) << "the player counts as gone";
+    const qint64 untilGone = sinceStop.elapsed();
+    ::kill(player_->pid(), SIGCONT);
+    EXPECT_LT(longestGap, 1000) << "the window waited for the stopped player";
+    EXPECT_GE(untilGone, 1500) << "not gone before the message time-out";
 }
 
 TEST_F(KeysTest, PlayerGoneClosesTheWindow) {

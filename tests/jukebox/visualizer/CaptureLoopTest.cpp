@@ -90,6 +90,15 @@ protected:
         timer->start(ms);
     }
 
+    // The boot's end: starts capture and runs the window's event loop until capture has stopped
+    // and the boot's last step has had its turn.
+    static void RunCapture(Form1& form) {
+        form.StartVisualizer();
+        while (form.hWaveIn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+    }
+
     static std::unique_ptr<QApplication> app_;
     static fs::path root_;
     fs::path folder_;
@@ -127,7 +136,7 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
         });
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
-    form->StartVisualizer();
+    RunCapture(*form);
 
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
@@ -147,6 +156,32 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
     EXPECT_EQ(flatBottom, flatRow) << "silence is a flat line at H / 2 - 64";
 }
 
+// The buffers set the pace: an effect timer the mode switched on and the poll tick once per
+// buffer (about 43 a second), not at their own 16 ms (62 a second).
+TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
+    PlayTone();
+    const auto form = Make();
+    form->WinAMPhWnd = std::int32_t(player_->hwnd());
+    form->Visnum = 0;
+    form->Update.setEnabled(true);
+    int effect = 0, poll = 0;
+    QObject::connect(&form->Timer1, &QTimer::timeout, [&] { ++effect; });
+    QObject::connect(&form->Update, &QTimer::timeout, [&] { ++poll; });
+    QElapsedTimer clock;
+    After(*form, 500, [&] {
+        effect = poll = 0;
+        clock.start();
+        After(*form, 2000, [&] { form->StopCapture(); });
+    });
+    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    RunCapture(*form);
+    const double seconds = clock.elapsed() / 1000.0;
+    EXPECT_GT(effect, 0);
+    EXPECT_NEAR(effect, poll, 1) << "one tick of each per buffer";
+    EXPECT_LT(effect / seconds, 11025.0 / 256 + 4) << "no faster than the buffers come";
+    EXPECT_TRUE(form->isVisible()) << "the poll saw the player";
+}
+
 TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
     PlayTone();
     const auto form = Make();
@@ -157,7 +192,7 @@ TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
         sinceKill.start();
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
-    form->StartVisualizer();
+    RunCapture(*form);
 
     EXPECT_LT(sinceKill.elapsed(), 1000) << "a player that has gone closes the device at once";
     EXPECT_EQ(form->hWaveIn, nullptr);
@@ -191,7 +226,7 @@ TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAl
         After(*form, 1000, [&] { ++eventsWhileStalled; });
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
-    form->StartVisualizer();
+    RunCapture(*form);
     ::kill(player_->pid(), SIGCONT);
 
     EXPECT_EQ(form->hWaveIn, nullptr);
@@ -205,7 +240,7 @@ TEST_F(CaptureLoop, NoDevicesShowsTheMessageAndEndsWithoutCapturing) {
     ::setenv("SDL_AUDIODRIVER", "kj-no-such-driver", 1); // and no player runs
     const auto form = Make();
     form->vis.BubbleX[0] = -7;
-    form->StartVisualizer();
+    RunCapture(*form);
     EXPECT_EQ(boxes_,
               (std::vector<Box>{{"You have no audio input devices!", MessageIcon::Error, "Ack!"}}));
     EXPECT_EQ(ended_, std::vector<int>{1});
@@ -229,8 +264,8 @@ TEST_F(CaptureLoop, DeviceThatDoesNotOpenWarnsAndTheProgramRunsOn) {
     EXPECT_EQ(form->hWaveIn, nullptr);
 }
 
-// What the shutdown does inside the loop's pumps: stop the capture and end the program. The
-// loop and the boot's tail do nothing more.
+// What the shutdown does from the event loop: stop the capture and end the program. Nothing
+// more is drawn and the boot's last step does not run.
 TEST_F(CaptureLoop, ShutdownInsideThePumpsEndsTheLoopAndTheBootsTail) {
     PlayTone();
     const auto form = Make();
@@ -240,7 +275,7 @@ TEST_F(CaptureLoop, ShutdownInsideThePumpsEndsTheLoopAndTheBootsTail) {
         form->EndProgram(0);
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
-    form->StartVisualizer();
+    RunCapture(*form);
     EXPECT_EQ(ended_, std::vector<int>{0});
     EXPECT_EQ(form->hWaveIn, nullptr);
     EXPECT_EQ(form->vis.BubbleX[0], -7);
@@ -268,7 +303,7 @@ TEST_F(CaptureLoop, BubblesRiseOverTheBandInMode8) {
         form->StopCapture();
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
-    form->StartVisualizer();
+    RunCapture(*form);
     ASSERT_FALSE(left.isNull());
     // The band window covers the pane: its colours have green near 200 everywhere.
     int banded = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 namespace kj::capture {
 namespace {
@@ -34,6 +35,7 @@ public:
         return Wait::Filled;
     }
     void reset() override {}
+    int readyFd() const override { return -1; }
     int count = 0;
 };
 
@@ -81,6 +83,16 @@ TEST(CaptureDevices, DummyDeviceRecordsSilenceAtTheRealPace) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
     device->reset();
     EXPECT_EQ(device->waitForBuffer(b, 2s), Wait::Filled);
+
+    // An event loop is woken by the descriptor: readable once a buffer is full, and a zero wait
+    // then takes it; taken, the descriptor is quiet until the next one.
+    for (int i = 0; i < 3; ++i) {
+        pollfd ready{device->readyFd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 2000), 1) << i;
+        EXPECT_EQ(device->waitForBuffer(b, 0ms), Wait::Filled) << i;
+        ready.revents = 0;
+        EXPECT_EQ(::poll(&ready, 1, 0), 0) << i;
+    }
 }
 
 // A PulseAudio server of our own with a null sink; its monitor records what is played into it.

@@ -8,8 +8,10 @@
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using kj::profile::Entry;
 using kj::profile::ReadString;
 using kj::profile::WriteString;
+using kj::profile::WriteStrings;
 
 namespace {
 
@@ -107,6 +109,33 @@ TEST_F(ProfileTest, WriteChangesOnlyTheLineConcerned) {
     expected.replace(expected.find("volumestate = 200   "), 20, "VolumeState=252.45");
     EXPECT_EQ(Get(), expected);
     EXPECT_EQ(ReadString(file_, "dont tamper with", "volumestate", "", 300), "252.45");
+}
+
+// Several keys in one replacement: each key's line changes (or one is added), every other byte
+// stays; one key that cannot be written leaves the file untouched.
+TEST_F(ProfileTest, SeveralKeysAreWrittenTogetherOrNotAtAll) {
+    const std::string before = "; my jukebox\r\n"
+                               "[dont tamper with]\r\n"
+                               "volumestate = 200   \r\n"
+                               "lastsong=/music/a.mp3\r\n"
+                               "\r\n"
+                               "[controls]\n"
+                               "uiup=38\n";
+    Put(before);
+    const Entry broken[] = {{"VolumeState", "1"}, {"LastSong", "two\nlines"}};
+    EXPECT_FALSE(WriteStrings(file_, "dont tamper with", broken));
+    EXPECT_EQ(Get(), before);
+
+    const Entry state[] = {{"VolumeState", "127.5"}, {"LastSong", ""}, {"VisNum", "3"}};
+    ASSERT_TRUE(WriteStrings(file_, "dont tamper with", state));
+    EXPECT_EQ(Get(), "; my jukebox\r\n"
+                     "[dont tamper with]\r\n"
+                     "VolumeState=127.5\r\n"
+                     "LastSong=\r\n"
+                     "VisNum=3\r\n"
+                     "\r\n"
+                     "[controls]\n"
+                     "uiup=38\n");
 }
 
 TEST_F(ProfileTest, NewKeyGoesAfterTheSectionsLastLine) {
