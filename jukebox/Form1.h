@@ -20,6 +20,7 @@
 #include "TextField.h"
 #include "Timer.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
+#include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 #include "jukebox/visualizer/ElementPane.h"
@@ -157,6 +158,12 @@ private:
     bool BuildLibrary();
 
     library::UniformSource uniform_;
+    // The boot's progress under "Please Be Patient....": each line is drawn at once with a
+    // repaint of its label alone, as the boot holds the event loop until it ends.
+    library::BootProgress bootProgress_{[this](const std::string& line) {
+        lblBootProgress.setCaption(QString::fromStdString(line));
+        lblBootProgress.refresh();
+    }};
 
 public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
@@ -233,6 +240,7 @@ public:
     std::array<Label, kCardCount> lblTagNum = MakeLabels("lblTagNum");
     Label SongNP{this, "SongNP"};
     Label ArtistNP{this, "ArtistNP"};
+    Label lblBootProgress{this, "lblBootProgress"}; // under ArtistNP while the boot runs
     Label lblBitRate{this, "lblBitRate"};
     Label lblStatus{this, "lblStatus"};
     Label lblstatus2{this, "lblstatus2"};

@@ -22,13 +22,8 @@ bool Form1::BuildLibrary() {
     MusicDirs = library::MusicDirs(dirs);
 
     List1.clear();
-    std::vector<std::string> list2;
-    for (const std::string& folder : MusicDirs) {
-        std::vector<library::ScannedFolder> list1;
-        library::ScanFolders(folder, list1);
-        library::CollectSongFiles(ExtPatterns, list1, list2);
-    }
-    List2.setItems(std::move(list2));
+    List2.setItems(library::ScanLibrary(ExtPatterns, MusicDirs,
+                                        [this](std::size_t songs) { bootProgress_.found(songs); }));
     AddSongsToWinamp();
     // Handed over: the player's playlist file is the library from here on, and a second copy of
     // a million paths would only cost memory.
@@ -37,7 +32,10 @@ bool Form1::BuildLibrary() {
 }
 
 void Form1::AddSongsToWinamp() {
-    library::AddSongsToWinamp(List2.items(), Winamp());
+    const std::size_t songs = List2.items().size();
+    library::AddSongsToWinamp(List2.items(), Winamp(), [this, songs](std::size_t handedOver) {
+        bootProgress_.handedOver(handedOver, songs);
+    });
 }
 
 void Form1::GetM3UFile() {

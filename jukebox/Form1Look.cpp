@@ -68,7 +68,7 @@ void Form1::ApplyLook() {
 
     const auto nowColour = colour("nowplaying color");
     const QString nowFont = font("nowplaying font");
-    for (Label* l : {&SongNP, &ArtistNP}) {
+    for (Label* l : {&SongNP, &ArtistNP, &lblBootProgress}) {
         if (nowColour)
             l->setForeColor(*nowColour);
         l->setFontName(nowFont);
@@ -129,6 +129,8 @@ void Form1::LayoutNowPlayingAndSlider() {
     ArtistNP.setRect(layout_.artistNP);
     SongNP.setFontSize(layout_.nowPlayingFont);
     ArtistNP.setFontSize(layout_.nowPlayingFont);
+    lblBootProgress.setRect(layout_.bootProgress);
+    lblBootProgress.setFontSize(layout_.nowPlayingFont / 2);
 
     shpvolume.setRect(layout_.slider);
     shpvolume.paintPicture(LoadPicture("slider.jpg"), 0, 0, layout_.slider.width,

@@ -15,9 +15,15 @@ inline constexpr std::int64_t kSetCurrent = 121;    // entry wParam becomes curr
 inline constexpr std::int64_t kSetVolume = 122;     // volume wParam, 0..255
 inline constexpr std::int64_t kCurrent = 125;       // reply is the current entry
 inline constexpr std::int64_t kStreamInfo = 126;    // wParam 0: kHz, 1: kbit/s, 2: channels
+// Reply kAddFiles when the player takes batches of paths; a player that does not know the
+// question answers 0, and is handed one path per message.
+inline constexpr std::int64_t kTakesAddFiles = 1700;
 
 // WM_COPYDATA dwData: the payload is a file to append to the playlist.
 inline constexpr std::uint64_t kAddFile = 100;
+// WM_COPYDATA dwData: the payload is many files to append, in order, each followed by its NUL
+// (messages/PathBatch.h); the reply is the number appended.
+inline constexpr std::uint64_t kAddFiles = 1701;
 
 // WM_COMMAND
 inline constexpr std::int64_t kPlayCurrent = 100; // the current entry plays
