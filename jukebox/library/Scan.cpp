@@ -79,20 +79,25 @@ void ScanFolders(const std::string& folder, std::vector<ScannedFolder>& list1,
     Walk(list1.size() - 1, list1, branch, listed);
 }
 
-std::size_t CountSongFiles(const std::vector<std::string>& patterns, const ScannedFolder& folder) {
+std::vector<listing::NamePattern> PreparePatterns(const std::vector<std::string>& patterns) {
+    return {patterns.begin(), patterns.end()};
+}
+
+std::size_t CountSongFiles(const std::vector<listing::NamePattern>& patterns,
+                           const ScannedFolder& folder) {
     std::size_t songs = 0;
-    for (const std::string& pattern : patterns)
+    for (const listing::NamePattern& pattern : patterns)
         for (const std::string& name : folder.files)
-            songs += listing::MatchesPattern(pattern, name) ? 1 : 0;
+            songs += pattern.matches(name) ? 1 : 0;
     return songs;
 }
 
 void CollectSongFiles(const std::vector<std::string>& patterns,
                       const std::vector<ScannedFolder>& list1, std::vector<std::string>& list2) {
-    for (const std::string& pattern : patterns)
+    for (const listing::NamePattern& pattern : PreparePatterns(patterns))
         for (const ScannedFolder& folder : list1)
             for (const std::string& name : folder.files)
-                if (listing::MatchesPattern(pattern, name))
+                if (pattern.matches(name))
                     list2.push_back(ChildPath(folder.path, name));
 }
 
@@ -100,12 +105,13 @@ std::vector<std::string> ScanLibrary(const std::vector<std::string>& patterns,
                                      const std::vector<std::string>& musicDirs,
                                      const std::function<void(std::size_t)>& found) {
     std::vector<std::string> list2;
+    const std::vector<listing::NamePattern> prepared = PreparePatterns(patterns);
     for (const std::string& dir : musicDirs) {
         std::vector<ScannedFolder> list1;
         std::size_t songs = list2.size();
         if (found)
             ScanFolders(dir, list1, [&](const ScannedFolder& folder) {
-                songs += CountSongFiles(patterns, folder);
+                songs += CountSongFiles(prepared, folder);
                 found(songs);
             });
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/listing/Names.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -32,8 +34,12 @@ struct ScannedFolder {
 void ScanFolders(const std::string& folder, std::vector<ScannedFolder>& list1,
                  const std::function<void(const ScannedFolder&)>& listed = {});
 
+// The patterns made ready for the names of a whole scan.
+std::vector<listing::NamePattern> PreparePatterns(const std::vector<std::string>& patterns);
+
 // The number of entries CollectSongFiles makes of one folder's files.
-std::size_t CountSongFiles(const std::vector<std::string>& patterns, const ScannedFolder& folder);
+std::size_t CountSongFiles(const std::vector<listing::NamePattern>& patterns,
+                           const ScannedFolder& folder);
 
 // Appends the song files of `list1` to `list2`: for each pattern in order, for each folder in
 // List1 order, the folder's matching files in NameLess order. A file matching two patterns is
