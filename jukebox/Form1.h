@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -158,12 +159,11 @@ private:
     bool BuildLibrary();
 
     library::UniformSource uniform_;
-    // The boot's progress under "Please Be Patient....": each line is drawn at once with a
-    // repaint of its label alone, as the boot holds the event loop until it ends.
-    library::BootProgress bootProgress_{[this](const std::string& line) {
-        lblBootProgress.setCaption(QString::fromStdString(line));
-        lblBootProgress.refresh();
-    }};
+    // With "BootProgress" on, the boot's progress under "Please Be Patient....", while the
+    // library is built.
+    std::optional<library::BootProgress> bootProgress_;
+    // "BatchHandOver": the songs go to a player that takes them in batches.
+    bool batchHandOver_ = false;
 
 public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------

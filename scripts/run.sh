@@ -46,6 +46,12 @@ WinampPath=$install/player/
 Dirs=$music/
 ; 1 keeps the pool of not yet played random songs across restarts (rndbuffer.m3u).
 SuperRandom=0
+; 1 shows under "Please Be Patient...." how many songs the start-up has found, then handed to
+; the player (absent or 0: the start-up screen shows nothing moving).
+BootProgress=1
+; 1 hands the songs to a player that takes many in one message: a big library starts several
+; times faster. A player that does not, and absent or 0, gets one message per song.
+BatchHandOver=1
 
 [controls]
 ; Key codes of the keys, as the key code finder (presswatch) shows them.

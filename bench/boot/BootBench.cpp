@@ -134,7 +134,8 @@ int Run(int argc, char** argv) {
     fs::copy_file(KJ_WINAMP_EXE, player / "winamp.exe");
     std::ofstream(player / "winamp.ini") << "[Winamp]\nextlist=" << kExtlist << "\n";
     std::ofstream(program / "jukebox.ini")
-        << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree << "/\n";
+        << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree
+        << "/\nBootProgress=1\nBatchHandOver=1\n";
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -218,10 +219,10 @@ int Run(int argc, char** argv) {
         return command == kj::win::player::kTakesAddFiles ? 0 : messages.user(w, command);
     };
     start = Clock::now();
-    kj::library::AddSongsToWinamp(list2, messages);
+    kj::library::AddSongsToWinamp(list2, messages, true);
     const double handOver = Seconds(start);
     start = Clock::now();
-    kj::library::AddSongsToWinamp(list2, older);
+    kj::library::AddSongsToWinamp(list2, older, true);
     const double handOverSingly = Seconds(start);
     const double per100k = list2.empty() ? 0 : handOver * 100000.0 / double(list2.size());
 

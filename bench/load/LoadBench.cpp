@@ -243,7 +243,7 @@ int Run(int argc, char** argv) {
     std::ofstream(player / "winamp.ini") << "[Winamp]\nextlist=" << kExtlist << "\n";
     std::ofstream(program / "jukebox.ini")
         << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree
-        << "/\nSuperRandom=1\n"
+        << "/\nSuperRandom=1\nBootProgress=1\nBatchHandOver=1\n"
         << kControls << "[dont tamper with]\nShuffle=0\nVolumeState=200\nVisNum=0\n";
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -135,6 +135,10 @@ bool SuperRandomFromText(std::string_view text) {
     return text == "1";
 }
 
+bool SwitchFromText(std::string_view text) {
+    return text == "1";
+}
+
 double VolumeFromText(std::string_view text) {
     const auto number = ParseNumber(text);
     return number ? std::clamp(*number, 0.0, 255.0) : 255.0;

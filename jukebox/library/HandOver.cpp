@@ -61,12 +61,13 @@ void HandInBatches(const std::vector<std::string>& list2, const PlayerMessages& 
 } // namespace
 
 void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessages& send,
-                      const std::function<void(std::size_t)>& handedOver) {
+                      bool batches, const std::function<void(std::size_t)>& handedOver) {
     send.user(0, win::player::kClearPlaylist);
     // One synchronous round trip per song would make the hand-over of a large library cost
     // many times the scan: a player that takes batches gets hundreds of songs per message.
-    if (!list2.empty() && send.user(0, win::player::kTakesAddFiles) ==
-                              static_cast<std::int64_t>(win::player::kAddFiles))
+    if (batches && !list2.empty() &&
+        send.user(0, win::player::kTakesAddFiles) ==
+            static_cast<std::int64_t>(win::player::kAddFiles))
         HandInBatches(list2, send, handedOver);
     else
         HandOneByOne(list2, send, handedOver);

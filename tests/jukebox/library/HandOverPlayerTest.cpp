@@ -47,9 +47,9 @@ TEST(HandOverToThePlayer, BatchesLeaveTheSamePlaylistAndFileAsOneMessagePerSong)
     ASSERT_EQ(batches.user(0, msg::kTakesAddFiles), static_cast<std::int64_t>(msg::kAddFiles));
 
     const std::vector<std::string> songs = Songs();
-    library::AddSongsToWinamp(songs, oneByOne);
+    library::AddSongsToWinamp(songs, oneByOne, true);
     const std::string single = test::ReadFile(player.file("winamp.m3u"));
-    library::AddSongsToWinamp(songs, batches);
+    library::AddSongsToWinamp(songs, batches, true);
     const std::string batched = test::ReadFile(player.file("winamp.m3u"));
     EXPECT_TRUE(batched == single) << batched.size() << " bytes against " << single.size();
 
@@ -85,7 +85,7 @@ TEST(HandOverToThePlayer, APlayerThatDoesNotKnowTheQuestionGetsOneMessagePerSong
     const win::HWND hwnd = win::FindWindowA("Older Player");
     ASSERT_NE(hwnd, 0u);
     const std::vector<std::string> songs = {"/m/a.mp3", "/m/x/c.mp3", "/m/b.mp2"};
-    library::AddSongsToWinamp(songs, winamp::MessagesTo(hwnd));
+    library::AddSongsToWinamp(songs, winamp::MessagesTo(hwnd), true);
     stop = true;
     pump.join();
     using namespace std::string_literals;

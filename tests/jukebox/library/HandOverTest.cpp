@@ -25,7 +25,7 @@ TEST(AddSongsToWinamp, APlayerThatDoesNotAnswerTheQuestionGetsOneMessagePerSong)
         Recorder r;
         r.reply = reply; // only the batch kind itself means yes
         std::vector<std::size_t> progress;
-        AddSongsToWinamp({"/m/a.mp3", "/m/x/c.mp3"}, r.messages(),
+        AddSongsToWinamp({"/m/a.mp3", "/m/x/c.mp3"}, r.messages(), true,
                          [&](std::size_t n) { progress.push_back(n); });
         EXPECT_EQ(r.sent,
                   (std::vector<std::string>{"USER 101 w=0", kQuery, "COPYDATA 100 w=1 /m/a.mp3\0"s,
@@ -44,7 +44,7 @@ TEST(AddSongsToWinamp, APlayerThatTakesBatchesGetsThePathsInOrderCutAtTheFrameLi
         songs.push_back("/m/" + std::string(17 - n.size(), '0') + n);
     }
     std::vector<std::size_t> progress;
-    AddSongsToWinamp(songs, r.messages(), [&](std::size_t n) { progress.push_back(n); });
+    AddSongsToWinamp(songs, r.messages(), true, [&](std::size_t n) { progress.push_back(n); });
 
     ASSERT_GE(r.sent.size(), 4u);
     EXPECT_EQ(r.sent.front(), "USER 101 w=0");
@@ -72,6 +72,14 @@ TEST(AddSongsToWinamp, APlayerThatTakesBatchesGetsThePathsInOrderCutAtTheFrameLi
 
 TEST(AddSongsToWinamp, NoSongsStillEmptiesAndSavesThePlaylist) {
     Recorder r;
-    AddSongsToWinamp({}, r.messages());
+    AddSongsToWinamp({}, r.messages(), true);
     EXPECT_EQ(r.sent, (std::vector<std::string>{"USER 101 w=0", "USER 120 w=0"}));
+}
+
+TEST(AddSongsToWinamp, WithoutBatchesThePlayerIsNotEvenAsked) {
+    Recorder r;
+    r.reply = static_cast<std::int64_t>(msg::kAddFiles);
+    AddSongsToWinamp({"/m/a.mp3", "/m/x/c.mp3"}, r.messages());
+    EXPECT_EQ(r.sent, (std::vector<std::string>{"USER 101 w=0", "COPYDATA 100 w=1 /m/a.mp3\0"s,
+                                                "COPYDATA 100 w=1 /m/x/c.mp3\0"s, "USER 120 w=0"}));
 }
