@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.lParam = static_cast<kj::win::LPARAM>(frame->lParam);
         m.data = frame->payload;
         m.posted = frame->type == kj::wire::FrameType::Post;
+        if (!kj::player::Player::WellFormed(m))
+            break; // the window closes the connection
         if (StartsPlayback(m))
             continue;
         player.handle(m);

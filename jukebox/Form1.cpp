@@ -97,6 +97,8 @@ void Form1::CreateElements() {
         label->setFontName(cardFont);
         label->setFontSize(16.2);
     }
+    lblBootProgress.setCentred(true);
+    lblBootProgress.setFontName(cardFont);
     NowPlaying.hide();
     NowPlaying.setBorderColor(0x404040);
     NowPlaying.setBorderWidth(2);

@@ -22,6 +22,7 @@
 #include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
+#include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 #include "jukebox/visualizer/ElementPane.h"
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -169,6 +171,11 @@ private:
     bool BuildLibrary();
 
     library::UniformSource uniform_;
+    // With "BootProgress" on, the boot's progress under "Please Be Patient....", while the
+    // library is built.
+    std::optional<library::BootProgress> bootProgress_;
+    // "BatchHandOver": the songs go to a player that takes them in batches.
+    bool batchHandOver_ = false;
 
 public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
@@ -254,6 +261,7 @@ public:
     std::array<Label, kCardCount> lblTagNum = MakeLabels("lblTagNum");
     Label SongNP{this, "SongNP"};
     Label ArtistNP{this, "ArtistNP"};
+    Label lblBootProgress{this, "lblBootProgress"}; // under ArtistNP while the boot runs
     Label lblBitRate{this, "lblBitRate"};
     Label lblStatus{this, "lblStatus"};
     Label lblstatus2{this, "lblstatus2"};

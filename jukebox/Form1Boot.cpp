@@ -109,6 +109,8 @@ void Form1::on_timstart_timeout() {
     if (!BuildLibrary())
         return; // no music folders: the window has been closed
     GetM3UFile();
+    bootProgress_.reset();
+    lblBootProgress.hide(); // the now-playing lines take over from here
     if (RandomList.count() == 0)
         GetRandomSong();
     if (PlayList1.count() > 0) {

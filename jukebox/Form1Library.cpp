@@ -1,6 +1,7 @@
 // Library and playlists: the player's playlist rebuilt from the music folders, read back into
 // PlayList1, and the jukebox's own random play.
 #include "Form1.h"
+#include "SettingValues.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
@@ -21,14 +22,21 @@ bool Form1::BuildLibrary() {
     }
     MusicDirs = library::MusicDirs(dirs);
 
+    if (SwitchFromText(ReadSetting("Kestrivane", "BootProgress", kStartupCapacity)))
+        // Each line is drawn at once with a repaint of its label alone: the boot holds the
+        // event loop until it ends, and pumping events in the middle of it would run other
+        // handlers inside the boot.
+        bootProgress_.emplace([this](const std::string& line) {
+            lblBootProgress.setCaption(QString::fromStdString(line));
+            lblBootProgress.refresh();
+        });
+    batchHandOver_ = SwitchFromText(ReadSetting("Kestrivane", "BatchHandOver", kStartupCapacity));
+
     List1.clear();
-    std::vector<std::string> list2;
-    for (const std::string& folder : MusicDirs) {
-        std::vector<library::ScannedFolder> list1;
-        library::ScanFolders(folder, list1);
-        library::CollectSongFiles(ExtPatterns, list1, list2);
-    }
-    List2.setItems(std::move(list2));
+    std::function<void(std::size_t)> found;
+    if (bootProgress_)
+        found = [this](std::size_t songs) { bootProgress_->found(songs); };
+    List2.setItems(library::ScanLibrary(ExtPatterns, MusicDirs, found));
     AddSongsToWinamp();
     // Handed over: the player's playlist file is the library from here on, and a second copy of
     // a million paths would only cost memory.
@@ -37,7 +45,12 @@ bool Form1::BuildLibrary() {
 }
 
 void Form1::AddSongsToWinamp() {
-    library::AddSongsToWinamp(List2.items(), Winamp());
+    std::function<void(std::size_t)> handedOver;
+    if (bootProgress_)
+        handedOver = [this, songs = List2.items().size()](std::size_t n) {
+            bootProgress_->handedOver(n, songs);
+        };
+    library::AddSongsToWinamp(List2.items(), Winamp(), batchHandOver_, handedOver);
 }
 
 void Form1::GetM3UFile() {

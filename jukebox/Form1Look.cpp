@@ -57,8 +57,8 @@ void Form1::ApplyLook() {
     SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
     RandomList.setItems(library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
     // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
-    cardTags_ = browser::CardTags(
-        PreferFullTagsFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
+    cardTags_ =
+        browser::CardTags(SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
 
     for (int i = 1; i < kCardCount; ++i) {
         for (auto* labels : {&lblSong, &lblArtist, &lblTagNum}) {
@@ -71,7 +71,7 @@ void Form1::ApplyLook() {
 
     const auto nowColour = colour("nowplaying color");
     const QString nowFont = font("nowplaying font");
-    for (Label* l : {&SongNP, &ArtistNP}) {
+    for (Label* l : {&SongNP, &ArtistNP, &lblBootProgress}) {
         if (nowColour)
             l->setForeColor(*nowColour);
         l->setFontName(nowFont);
@@ -132,6 +132,8 @@ void Form1::LayoutNowPlayingAndSlider() {
     ArtistNP.setRect(layout_.artistNP);
     SongNP.setFontSize(layout_.nowPlayingFont);
     ArtistNP.setFontSize(layout_.nowPlayingFont);
+    lblBootProgress.setRect(layout_.bootProgress);
+    lblBootProgress.setFontSize(layout_.nowPlayingFont / 2);
 
     shpvolume.setRect(layout_.slider);
     shpvolume.paintPicture(LoadPicture("slider.jpg"), 0, 0, layout_.slider.width,

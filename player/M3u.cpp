@@ -18,18 +18,32 @@ std::string_view Trim(std::string_view s) {
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view kHeader = "#EXTM3U\n";
+
+void AppendEntry(std::string& out, const Entry& e) {
+    char seconds[16];
+    const auto end =
+        std::to_chars(seconds, seconds + sizeof seconds, e.seconds < 0 ? -1 : e.seconds).ptr;
+    out += "#EXTINF:";
+    out.append(seconds, end);
+    out += ',';
+    if (e.display.empty())
+        out += DisplayName({}, {}, e.path);
+    else
+        out += e.display;
+    out += '\n';
+    out += e.path;
+    out += '\n';
+}
+
+} // namespace
+
 std::string FormatM3u(const std::vector<Entry>& entries) {
-    std::string out = "#EXTM3U\n";
-    out.reserve(entries.size() * 96);
-    for (const Entry& e : entries) {
-        out += "#EXTINF:";
-        out += std::to_string(e.seconds < 0 ? -1 : e.seconds);
-        out += ',';
-        out += e.display.empty() ? DisplayName({}, {}, e.path) : e.display;
-        out += '\n';
-        out += e.path;
-        out += '\n';
-    }
+    std::string out(kHeader);
+    for (const Entry& e : entries)
+        AppendEntry(out, e);
     return out;
 }
 
@@ -65,7 +79,25 @@ std::vector<Entry> ParseM3u(std::string_view text, const std::filesystem::path& 
 
 bool WriteM3u(const std::filesystem::path& file, const std::vector<Entry>& entries,
               std::string* error) {
-    return kj::files::WriteFileAtomically(file, FormatM3u(entries), error);
+    // Formatted into a buffer of a fixed size that is written whenever it is full: a million
+    // entries never stand in memory twice, as the list and as its text.
+    constexpr std::size_t kBuffer = 1 << 20;
+    return kj::files::WriteFileAtomically(
+        file,
+        [&](const std::function<bool(std::string_view)>& write) {
+            std::string buffer(kHeader);
+            buffer.reserve(kBuffer + 4096);
+            for (const Entry& e : entries) {
+                AppendEntry(buffer, e);
+                if (buffer.size() >= kBuffer) {
+                    if (!write(buffer))
+                        return;
+                    buffer.clear();
+                }
+            }
+            write(buffer);
+        },
+        error);
 }
 
 std::vector<Entry> ReadM3u(const std::filesystem::path& file) {

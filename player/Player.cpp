@@ -6,10 +6,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <messages/PathBatch.h>
 
 namespace kj::player {
 
 using win::LRESULT;
+
+namespace {
+
+// A path must come back from the playlist file as it went in: a line break would split its line,
+// blanks at either end are trimmed off a line when it is read, and a line that starts with "#" is
+// a comment.
+bool Storable(std::string_view path) {
+    return !path.empty() && path.find_first_of("\r\n") == std::string_view::npos &&
+           path.front() != '#' && path.front() != ' ' && path.front() != '\t' &&
+           path.back() != ' ' && path.back() != '\t';
+}
+
+} // namespace
+
+bool Player::WellFormed(const win::WindowMessage& m) {
+    return m.message != win::WM_COPYDATA ||
+           static_cast<std::uint64_t>(m.lParam) != msg::kAddFiles ||
+           wire::SplitPaths(m.data).has_value();
+}
 
 Player::Player(Playback& playback, std::filesystem::path folder)
     : playback_(playback), folder_(std::move(folder)), title_(kIdleTitle) {}
@@ -97,6 +117,8 @@ LRESULT Player::user(const win::WindowMessage& m) {
             return 0;
         }
         return 0;
+    case msg::kTakesAddFiles:
+        return static_cast<LRESULT>(msg::kAddFiles);
     case msg::kStreamInfo: {
         const StreamInfo info = playback_.info();
         if (w == 0)
@@ -149,14 +171,25 @@ LRESULT Player::command(win::WPARAM id) {
 }
 
 LRESULT Player::copyData(const win::WindowMessage& m) {
-    if (m.lParam != msg::kAddFile)
+    if (static_cast<std::uint64_t>(m.lParam) == msg::kAddFiles) {
+        // The window has closed the connection of a malformed batch (WellFormed) already.
+        const auto paths = wire::SplitPaths(m.data);
+        if (!paths)
+            return 0;
+        // Each path is taken or refused as its own WM_COPYDATA would be.
+        LRESULT added = 0;
+        for (const std::string_view path : *paths)
+            if (Storable(path)) {
+                playlist_.append(Entry{std::string(path), -1, {}});
+                ++added;
+            }
+        return added;
+    }
+    if (static_cast<std::uint64_t>(m.lParam) != msg::kAddFile)
         return 0;
-    // The path ends at its NUL. It must come back from the playlist file as it went in: a line
-    // break would split its line, blanks at either end are trimmed off a line when it is read,
-    // and a line that starts with "#" is a comment.
+    // The path ends at its NUL.
     const std::string path(m.data.begin(), std::ranges::find(m.data, std::uint8_t{0}));
-    if (path.empty() || path.find_first_of("\r\n") != std::string::npos || path.front() == '#' ||
-        path.front() == ' ' || path.front() == '\t' || path.back() == ' ' || path.back() == '\t')
+    if (!Storable(path))
         return 0;
     playlist_.append(Entry{path, -1, {}});
     return 1;

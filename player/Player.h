@@ -30,6 +30,9 @@ public:
     bool savePlaylist(std::string* error = nullptr);
 
     win::LRESULT handle(const win::WindowMessage& m);
+    // False for a message whose payload breaks its kind's shape (a malformed batch of paths):
+    // its connection is closed unanswered.
+    static bool WellFormed(const win::WindowMessage& m);
 
     // The song started last has ended: play what follows it.
     void songEnded();

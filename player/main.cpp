@@ -46,6 +46,7 @@ int main() {
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
         return 1;
     }
+    window->setCheck(&player::Player::WellFormed);
     player.onTitle([&](const std::string& t) { window->setTitle(t); });
 
     const auto extensions = player::JoinExtensions(player::DecodableExtensions());

@@ -49,6 +49,12 @@ SuperRandom=0
 ; 1 lets a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag where it has both
 ; (ID3v1 fields stop at 30 characters); 0 shows the ID3v1 tag as always.
 PreferFullTags=0
+; 1 shows under "Please Be Patient...." how many songs the start-up has found, then handed to
+; the player (absent or 0: the start-up screen shows nothing moving).
+BootProgress=1
+; 1 hands the songs to a player that takes many in one message: a big library starts several
+; times faster. A player that does not, and absent or 0, gets one message per song.
+BatchHandOver=1
 
 [controls]
 ; Key codes of the keys, as the key code finder (presswatch) shows them.

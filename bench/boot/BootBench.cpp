@@ -6,10 +6,19 @@
 // hand-over to the player, the playlist written by the player and read back, the first page, the
 // resume and the visualizer's set-up, up to the capture loop's first pump. The shutdown that
 // follows (state saved, playlist written again) is timed as well.
+//
+// After the boot, with the same player: the hand-over alone (the songs of a fresh scan handed over
+// and the playlist file written), in batches and one message per song, and what the progress
+// line under "Please Be Patient...." cost the boot (its lines drawn, and the counting of songs
+// while the folders are read).
 #include "Form1.h"
 #include "MusicTree.h"
+#include "jukebox/library/HandOver.h"
+#include "jukebox/library/Scan.h"
+#include "messages/PlayerMessages.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -32,8 +41,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kExtlist = "MP3:MP2:MP1:OGG:FLAC:WAV:M4A:AAC:OPUS:WMA";
-constexpr double kGoalRatio = 3.0;
+constexpr double kGoalRatio = 2.0;
 constexpr double kGoalMiB = 300.0;
+constexpr double kGoalHandOver = 0.5;  // seconds per 100,000 songs, the playlist file written
+constexpr double kGoalProgress = 0.02; // of the boot
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -92,6 +103,17 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Counts the paints of one element.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 pid_t PlayerPid(const std::string& exe) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::error_code ec;
@@ -112,7 +134,8 @@ int Run(int argc, char** argv) {
     fs::copy_file(KJ_WINAMP_EXE, player / "winamp.exe");
     std::ofstream(player / "winamp.ini") << "[Winamp]\nextlist=" << kExtlist << "\n";
     std::ofstream(program / "jukebox.ini")
-        << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree << "/\n";
+        << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree
+        << "/\nBootProgress=1\nBatchHandOver=1\n";
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -133,7 +156,12 @@ int Run(int argc, char** argv) {
     }
     const pid_t playerPid = PlayerPid((player / "winamp.exe").string());
 
+    // Shown as the program shows it, so that the boot's progress lines are really drawn.
     form.timstart.setEnabled(false);
+    form.ShowFullScreen();
+    QApplication::processEvents();
+    PaintCounter progressPaints;
+    form.lblBootProgress.installEventFilter(&progressPaints);
     const double playerCpu = CpuSecondsOf(playerPid), jukeboxCpu = CpuSeconds();
     // The boot ends where the capture loop takes over: its first pump of the window's events
     // measures the end and stops the capture, so that the boot's handler returns.
@@ -151,6 +179,52 @@ int Run(int argc, char** argv) {
     const double jukeboxMiB = PeakMiB();
     const double playerMiB = PeakMiBOf(playerPid);
     const long songs = form.PlayList1.count();
+    form.lblBootProgress.removeEventFilter(&progressPaints);
+
+    // The progress line's cost: its lines as drawn in the boot, and the counting of the songs.
+    form.lblBootProgress.show();
+    constexpr int kLines = 20;
+    start = Clock::now();
+    for (int i = 0; i < kLines; ++i) {
+        form.lblBootProgress.setCaption(QString::fromStdString(kj::library::FoundLine(i * 1000)));
+        form.lblBootProgress.refresh();
+    }
+    const double perLine = Seconds(start) / kLines;
+    // The counting of songs as folders are read, timed inside the scan: what the progress hook
+    // costs beyond the scan itself (its lines are drawn by the boot's own throttle, above).
+    const std::vector<kj::listing::NamePattern> patterns =
+        kj::library::PreparePatterns(form.ExtPatterns);
+    double counting = 0;
+    std::size_t found = 0;
+    std::vector<std::string> list2;
+    start = Clock::now();
+    for (const std::string& dir : form.MusicDirs) {
+        std::vector<kj::library::ScannedFolder> list1;
+        kj::library::ScanFolders(dir, list1, [&](const kj::library::ScannedFolder& folder) {
+            const auto begin = Clock::now();
+            found += kj::library::CountSongFiles(patterns, folder);
+            counting += Seconds(begin);
+        });
+        kj::library::CollectSongFiles(form.ExtPatterns, list1, list2);
+    }
+    const double scan = Seconds(start);
+    if (found != list2.size())
+        std::fprintf(stderr, "counted %zu songs, listed %zu\n", found, list2.size());
+    const double progress = progressPaints.paints * perLine + counting;
+
+    // The hand-over alone, as the boot does it, and one message per song as for an older player.
+    const kj::library::PlayerMessages messages = form.Winamp();
+    kj::library::PlayerMessages older = messages;
+    older.user = [&](std::int64_t w, std::int64_t command) {
+        return command == kj::win::player::kTakesAddFiles ? 0 : messages.user(w, command);
+    };
+    start = Clock::now();
+    kj::library::AddSongsToWinamp(list2, messages, true);
+    const double handOver = Seconds(start);
+    start = Clock::now();
+    kj::library::AddSongsToWinamp(list2, older, true);
+    const double handOverSingly = Seconds(start);
+    const double per100k = list2.empty() ? 0 : handOver * 100000.0 / double(list2.size());
 
     start = Clock::now();
     form.close();
@@ -169,9 +243,21 @@ int Run(int argc, char** argv) {
     std::printf("%-26s %10.3f %14.3f %20.1f\n", "jukebox boot", boot, bootCpu, jukeboxMiB);
     std::printf("%-26s %10s %14.3f %20.1f\n", "  player during the boot", "", bootPlayerCpu,
                 playerMiB);
-    std::printf("ratio boot / find %.2f (goal <= %.0f: %s); jukebox memory goal <= %.0f MiB: %s\n",
+    std::printf("ratio boot / find %.2f (goal <= %.0f: %s); memory goal <= %.0f MiB each: "
+                "jukebox %s, player %s\n",
                 ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "MISSED", kGoalMiB,
-                jukeboxMiB <= kGoalMiB ? "met" : "MISSED");
+                jukeboxMiB <= kGoalMiB ? "met" : "MISSED",
+                playerMiB <= kGoalMiB ? "met" : "MISSED");
+    std::printf("the scan alone (with the counting): %.3f s, %.2f x find\n", scan, scan / find);
+    std::printf("progress line: %d lines drawn x %.2f ms + counting the songs %.1f ms = %.1f ms, "
+                "%.2f %% of the boot (goal <= %.0f %%: %s)\n",
+                progressPaints.paints, perLine * 1000, counting * 1000, progress * 1000,
+                100 * progress / boot, 100 * kGoalProgress,
+                progress <= kGoalProgress * boot ? "met" : "MISSED");
+    std::printf("hand-over of %zu songs, playlist file written: in batches %.3f s (%.3f s per "
+                "100,000, goal <= %.1f: %s); one message per song %.3f s\n",
+                list2.size(), handOver, per100k, kGoalHandOver,
+                per100k <= kGoalHandOver ? "met" : "MISSED", handOverSingly);
     return 0;
 }
 

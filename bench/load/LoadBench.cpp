@@ -194,6 +194,20 @@ public:
             std::printf("%-36s %10.3f %11.1f / %6.1f MiB %11.1f / %6.1f MiB\n", r.name.c_str(),
                         r.seconds, r.jukebox.peak, r.jukebox.resident, r.player.peak,
                         r.player.resident);
+        // The goals: the boot at most twice `find`, each process at most 300 MiB resident.
+        constexpr double kGoalRatio = 2.0, kGoalMiB = 300.0;
+        double jukeboxPeak = 0, playerPeak = 0;
+        for (const Row& r : rows_) {
+            jukeboxPeak = std::max(jukeboxPeak, r.jukebox.peak);
+            playerPeak = std::max(playerPeak, r.player.peak);
+        }
+        const auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
+        if (!rows_.empty() && rows_.front().name == "boot")
+            std::printf("goals: boot / find %.2f <= %.0f %s; peak resident <= %.0f MiB: jukebox "
+                        "%.1f %s, player %.1f %s\n",
+                        rows_.front().seconds / find, kGoalRatio,
+                        met(rows_.front().seconds <= kGoalRatio * find), kGoalMiB, jukeboxPeak,
+                        met(jukeboxPeak <= kGoalMiB), playerPeak, met(playerPeak <= kGoalMiB));
         std::fflush(stdout);
     }
 
@@ -229,7 +243,7 @@ int Run(int argc, char** argv) {
     std::ofstream(player / "winamp.ini") << "[Winamp]\nextlist=" << kExtlist << "\n";
     std::ofstream(program / "jukebox.ini")
         << "[Kestrivane]\nWinampPath=" << player.string() << "\nDirs=" << tree
-        << "/\nSuperRandom=1\n"
+        << "/\nSuperRandom=1\nBootProgress=1\nBatchHandOver=1\n"
         << kControls << "[dont tamper with]\nShuffle=0\nVolumeState=200\nVisNum=0\n";
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -44,6 +44,8 @@ Layout ComputeLayout(double W, double H, double LH) {
     L.artistNP = L.songNP;
     L.artistNP.top = L.songNP.bottom();
     L.nowPlayingFont = L.songNP.height / 2;
+    L.bootProgress = {L.artistNP.left, L.artistNP.bottom(), L.artistNP.width,
+                      L.artistNP.height / 2};
 
     // Volume slider, centred on the middle of the card area, in the gap above the cards.
     const Rect& song0 = L.cards[0].song;

@@ -37,6 +37,7 @@ struct Layout {
     double tagNumFont = 0; // points, lblTagNum(i)
 
     Rect nowPlaying, songNP, artistNP;
+    Rect bootProgress;         // the boot's progress line, under artistNP
     double nowPlayingFont = 0; // points, SongNP and ArtistNP
 
     Rect slider;            // shpvolume at full volume

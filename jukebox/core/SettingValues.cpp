@@ -135,7 +135,7 @@ bool SuperRandomFromText(std::string_view text) {
     return text == "1";
 }
 
-bool PreferFullTagsFromText(std::string_view text) {
+bool SwitchFromText(std::string_view text) {
     return text == "1";
 }
 

@@ -40,9 +40,9 @@ std::int16_t VisnumFromText(std::string_view text);
 
 // "Kestrivane"/"SuperRandom": only the exact text "1" turns it on.
 bool SuperRandomFromText(std::string_view text);
-
-// "Kestrivane"/"PreferFullTags": only the exact text "1" turns it on.
-bool PreferFullTagsFromText(std::string_view text);
+// The on/off keys of "Kestrivane" ("BootProgress", "BatchHandOver", "PreferFullTags"): on only
+// for "1"; absent (the file's own path) is off.
+bool SwitchFromText(std::string_view text);
 
 // "dont tamper with"/"volumestate": the volume 0..255. A text that is no number counts as 255 (the
 // start-up volume); a number outside the scale is held to its nearer end.

@@ -1,32 +1,76 @@
 #include "jukebox/library/HandOver.h"
 
 #include <algorithm>
+#include <messages/PathBatch.h>
 #include <messages/PlayerMessages.h>
 
 namespace kj::library {
+namespace {
 
-void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessages& send) {
-    // c_str() keeps the NUL the receiver expects at the end of each record.
-    const auto record = [](const std::string& path) {
-        return std::string_view(path.c_str(), path.size() + 1);
-    };
-    send.user(0, win::player::kClearPlaylist);
+// Records sent with one streamed call: enough to keep both processes busy, few enough that the
+// progress line moves.
+constexpr std::size_t kSongsPerChunk = 4096;
+constexpr std::size_t kBatchesPerChunk = 32; // 2 MiB at most
+
+// Sends `records` in order, streamed when the link can.
+void SendRecords(const PlayerMessages& send, std::uint64_t dwData,
+                 std::span<const std::string_view> records) {
     if (send.copyDataMany) {
-        // One synchronous round trip per song would make the hand-over of a large library cost
-        // many times the scan; streamed, the player takes them as fast as it can append.
-        constexpr std::size_t kChunk = 4096;
-        std::vector<std::string_view> records;
-        records.reserve(std::min(kChunk, list2.size()));
-        for (std::size_t at = 0; at < list2.size(); at += kChunk) {
-            records.clear();
-            for (std::size_t i = at; i < std::min(at + kChunk, list2.size()); ++i)
-                records.push_back(record(list2[i]));
-            send.copyDataMany(1, win::player::kAddFile, records);
-        }
-    } else {
-        for (const std::string& path : list2)
-            send.copyData(1, win::player::kAddFile, record(path));
+        send.copyDataMany(1, dwData, records);
+        return;
     }
+    for (const std::string_view record : records)
+        send.copyData(1, dwData, record);
+}
+
+void HandOneByOne(const std::vector<std::string>& list2, const PlayerMessages& send,
+                  const std::function<void(std::size_t)>& handedOver) {
+    std::vector<std::string_view> records;
+    records.reserve(std::min(kSongsPerChunk, list2.size()));
+    for (std::size_t at = 0; at < list2.size(); at += kSongsPerChunk) {
+        records.clear();
+        // c_str() keeps the NUL the receiver expects at the end of each record.
+        for (std::size_t i = at; i < std::min(at + kSongsPerChunk, list2.size()); ++i)
+            records.emplace_back(list2[i].c_str(), list2[i].size() + 1);
+        SendRecords(send, win::player::kAddFile, records);
+        if (handedOver)
+            handedOver(at + records.size());
+    }
+}
+
+void HandInBatches(const std::vector<std::string>& list2, const PlayerMessages& send,
+                   const std::function<void(std::size_t)>& handedOver) {
+    std::vector<std::string> batches(kBatchesPerChunk);
+    std::vector<std::string_view> records;
+    std::size_t at = 0;
+    while (at < list2.size()) {
+        records.clear();
+        for (std::string& batch : batches) {
+            if (at == list2.size())
+                break;
+            at = wire::PackPaths(list2, at, batch);
+            if (!batch.empty())
+                records.push_back(batch);
+        }
+        SendRecords(send, win::player::kAddFiles, records);
+        if (handedOver)
+            handedOver(at);
+    }
+}
+
+} // namespace
+
+void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessages& send,
+                      bool batches, const std::function<void(std::size_t)>& handedOver) {
+    send.user(0, win::player::kClearPlaylist);
+    // One synchronous round trip per song would make the hand-over of a large library cost
+    // many times the scan: a player that takes batches gets hundreds of songs per message.
+    if (batches && !list2.empty() &&
+        send.user(0, win::player::kTakesAddFiles) ==
+            static_cast<std::int64_t>(win::player::kAddFiles))
+        HandInBatches(list2, send, handedOver);
+    else
+        HandOneByOne(list2, send, handedOver);
     send.user(0, win::player::kWritePlaylist);
 }
 

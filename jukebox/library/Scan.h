@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/listing/Names.h"
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +29,17 @@ struct ScannedFolder {
 // Appends `folder` (as given) and then, depth first, every real subfolder below it to `list1`,
 // each folder before its own subfolders, siblings in NameLess order. A folder that cannot be read
 // is listed with no files and no subfolders; the walk goes on with the rest. A folder reached a
-// second time on the same branch (a mount loop) is not entered again.
-void ScanFolders(const std::string& folder, std::vector<ScannedFolder>& list1);
+// second time on the same branch (a mount loop) is not entered again. `listed`, when given, hears
+// each folder as soon as its files are listed.
+void ScanFolders(const std::string& folder, std::vector<ScannedFolder>& list1,
+                 const std::function<void(const ScannedFolder&)>& listed = {});
+
+// The patterns made ready for the names of a whole scan.
+std::vector<listing::NamePattern> PreparePatterns(const std::vector<std::string>& patterns);
+
+// The number of entries CollectSongFiles makes of one folder's files.
+std::size_t CountSongFiles(const std::vector<listing::NamePattern>& patterns,
+                           const ScannedFolder& folder);
 
 // Appends the song files of `list1` to `list2`: for each pattern in order, for each folder in
 // List1 order, the folder's matching files in NameLess order. A file matching two patterns is
@@ -35,7 +48,9 @@ void CollectSongFiles(const std::vector<std::string>& patterns,
                       const std::vector<ScannedFolder>& list1, std::vector<std::string>& list2);
 
 // The whole scan: for each music folder in order, ScanFolders then CollectSongFiles; List2.
+// `found`, when given, hears the number of songs found so far after each folder read.
 std::vector<std::string> ScanLibrary(const std::vector<std::string>& patterns,
-                                     const std::vector<std::string>& musicDirs);
+                                     const std::vector<std::string>& musicDirs,
+                                     const std::function<void(std::size_t)>& found = {});
 
 } // namespace kj::library

@@ -2,11 +2,10 @@
 
 #include "platform/files/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -26,6 +25,13 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// Writes what `produce` hands over; false when any of it could not be written.
+bool WriteAll(int fd, const Producer& produce) {
+    bool ok = true;
+    produce([&](std::string_view piece) { return ok = ok && WriteAll(fd, piece); });
+    return ok;
+}
+
 mode_t ModeFor(const std::filesystem::path& file) {
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0)
@@ -38,12 +44,28 @@ mode_t ModeFor(const std::filesystem::path& file) {
 } // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return std::nullopt;
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
+    // One read of the size the file has; a file that grows meanwhile, or one that tells no size
+    // (a pipe, a file of /proc), is read on until its end.
+    std::string content;
+    content.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    content.resize(size);
     return content;
 }
 
@@ -78,6 +100,12 @@ bool NameUnnamed(int fd, const std::string& name) {
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error) {
+    return WriteFileAtomically(
+        file, [&](const std::function<bool(std::string_view)>& write) { write(contents); }, error);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, const Producer& produce,
+                         std::string* error) {
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
     auto fail = [&](const char* what) {
         if (error)
@@ -103,7 +131,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     if (unnamed.get() < 0 && !NoUnnamedFiles(errno))
         return fail("cannot create a temporary file for");
     if (unnamed.get() >= 0) {
-        if (!WriteAll(unnamed.get(), contents) || ::fchmod(unnamed.get(), mode) != 0 ||
+        if (!WriteAll(unnamed.get(), produce) || ::fchmod(unnamed.get(), mode) != 0 ||
             ::fsync(unnamed.get()) != 0)
             return fail("cannot write");
         const std::string temp = (dir / ("." + file.filename().string() + ".new")).string();
@@ -124,7 +152,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     UniqueFd fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         return fail("cannot create a temporary file for");
-    const bool written = WriteAll(fd.get(), contents) && ::fchmod(fd.get(), mode) == 0 &&
+    const bool written = WriteAll(fd.get(), produce) && ::fchmod(fd.get(), mode) == 0 &&
                          ::fsync(fd.get()) == 0 && fd.close();
     if (!written) {
         const int saved = errno;

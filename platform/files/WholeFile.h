@@ -1,13 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kj::files {
 
-// The whole file as bytes; nothing when it cannot be opened or read.
+// The whole file as bytes, taken with one read of its size; nothing when it cannot be opened or
+// read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 // Replaces `file` with `contents` so that a crash or a full disk leaves either the old or the new
@@ -19,6 +21,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 // one it replaces. False on failure, with the old file untouched and `error` (when given) saying
 // why.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::string* error = nullptr);
+
+// The same, for contents too big to hold whole: `produce` hands its pieces in order to `write`,
+// which writes each one at once (hand it large pieces) and says false once a write has failed.
+using Producer = std::function<void(const std::function<bool(std::string_view)>& write)>;
+bool WriteFileAtomically(const std::filesystem::path& file, const Producer& produce,
                          std::string* error = nullptr);
 
 } // namespace kj::files

@@ -60,4 +60,24 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
+NamePattern::NamePattern(std::string_view pattern)
+    : pattern_(pattern), suffix_(!pattern.empty() && pattern.front() == '*' &&
+                                 pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    if (suffix_)
+        for (const char c : pattern.substr(1))
+            tail_ += static_cast<char>(Upper(c));
+}
+
+bool NamePattern::matches(std::string_view name) const {
+    if (!suffix_)
+        return MatchesPattern(pattern_, name);
+    if (name.size() < tail_.size())
+        return false;
+    const char* end = name.data() + name.size() - tail_.size();
+    for (std::size_t i = 0; i < tail_.size(); ++i)
+        if (Upper(end[i]) != static_cast<unsigned char>(tail_[i]))
+            return false;
+    return true;
+}
+
 } // namespace kj::listing

@@ -180,6 +180,10 @@ bool MessageWindow::serveOne(int fd) {
     m.lParam = static_cast<LPARAM>(frame->lParam);
     m.data = frame->payload;
     m.posted = frame->type == wire::FrameType::Post;
+    if (wellFormed_ && !wellFormed_(m)) {
+        drop(fd);
+        return false;
+    }
     std::vector<std::uint8_t> payload;
     const LRESULT result = answer(m, payload);
     if (m.posted)
@@ -209,6 +213,10 @@ LRESULT MessageWindow::answer(const WindowMessage& m,
     default:
         return handler_ ? handler_(m) : 0;
     }
+}
+
+void MessageWindow::setCheck(std::function<bool(const WindowMessage&)> wellFormed) {
+    wellFormed_ = std::move(wellFormed);
 }
 
 void MessageWindow::setTitle(std::string title) {

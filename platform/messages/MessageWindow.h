@@ -50,6 +50,10 @@ public:
     // readable (level-triggered: read what is there). The fd stays the caller's.
     bool watch(int fd, std::function<void()> onReady);
 
+    // A message that `wellFormed` rejects closes its connection unanswered, as a frame that
+    // breaks the wire format does: for payloads whose shape the handler relies on.
+    void setCheck(std::function<bool(const WindowMessage&)> wellFormed);
+
     void setTitle(std::string title);
     std::string title() const;
 
@@ -68,6 +72,7 @@ private:
 
     HWND handle_ = 0;
     Handler handler_;
+    std::function<bool(const WindowMessage&)> wellFormed_;
     std::string className_;
     std::string socketPath_;
     net::UniqueFd lock_;

@@ -20,9 +20,15 @@ inline constexpr std::int64_t kSoundOutput = 900;   // reply 1 real output, 2 si
 // The replies to kSoundOutput; 0, as for any unknown message, means the player cannot say.
 inline constexpr std::int64_t kOutputReal = 1;
 inline constexpr std::int64_t kOutputSilent = 2;
+// Reply kAddFiles when the player takes batches of paths; a player that does not know the
+// question answers 0, and is handed one path per message.
+inline constexpr std::int64_t kTakesAddFiles = 1700;
 
 // WM_COPYDATA dwData: the payload is a file to append to the playlist.
 inline constexpr std::uint64_t kAddFile = 100;
+// WM_COPYDATA dwData: the payload is many files to append, in order, each followed by its NUL
+// (messages/PathBatch.h); the reply is the number appended.
+inline constexpr std::uint64_t kAddFiles = 1701;
 
 // WM_COMMAND
 inline constexpr std::int64_t kPlayCurrent = 100; // the current entry plays

@@ -42,6 +42,48 @@ TEST(PlayerMessages, AddFileTakesThePathUpToItsNul) {
     EXPECT_EQ(player.playlist().at(1).path, "/music/b.mp3");
 }
 
+// A batch of paths adds each one as its own WM_COPYDATA would; a batch of the wrong shape is
+// refused by WellFormed (its connection is closed) and adds nothing.
+TEST(PlayerMessages, AddFilesTakesEachPathOfABatchAsOneAddFileWould) {
+    Playback playback({});
+    Player player(playback, std::filesystem::temp_directory_path());
+    kj::win::WindowMessage query;
+    query.message = kj::win::WM_USER;
+    query.lParam = msg::kTakesAddFiles;
+    EXPECT_EQ(player.handle(query), static_cast<kj::win::LRESULT>(msg::kAddFiles));
+
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        bool wellFormed;
+        kj::win::LRESULT added;
+    };
+    const Case cases[] = {
+        {"/music/a.mp3\0/music/c\n.mp3\0#x.mp3\0 /music/d.mp3\0/music/b.mp3\0"s, true, 2},
+        {"/music/e.mp3\0\0/music/f.mp3\0"s, false, 0},
+        {"/music/g.mp3"s, false, 0},
+        {""s, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        kj::win::WindowMessage m;
+        m.message = kj::win::WM_COPYDATA;
+        m.lParam = static_cast<kj::win::LPARAM>(msg::kAddFiles);
+        m.data = bytes;
+        EXPECT_EQ(Player::WellFormed(m), c.wellFormed);
+        EXPECT_EQ(player.handle(m), c.added);
+    }
+    ASSERT_EQ(player.playlist().size(), 2u);
+    EXPECT_EQ(player.playlist().at(0).path, "/music/a.mp3");
+    EXPECT_EQ(player.playlist().at(1).path, "/music/b.mp3");
+    // Other messages are not the check's business.
+    kj::win::WindowMessage single;
+    single.message = kj::win::WM_COPYDATA;
+    single.lParam = msg::kAddFile;
+    EXPECT_TRUE(Player::WellFormed(single));
+}
+
 TEST(Title, NamesASongByItsTagsOrItsFileName) {
     struct Case {
         const char *artist, *title, *path, *display;

@@ -1,11 +1,12 @@
 // Frames from a peer that lies about them, over a real socket to a really started winamp.exe:
-// every lying packet is a "clear the playlist" request that breaks one rule of the wire format, so
-// a player that took one would show it in its playlist.
+// every lying packet is a "clear the playlist" request that breaks one rule of the wire format, or
+// a batch of paths of the wrong shape, so a player that took one would show it in its playlist.
 #include "PlayerFixture.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <messages/PlayerMessages.h>
 #include <messages/RuntimeFolder.h>
 #include <messages/Socket.h>
 #include <messages/WireFormat.h>
@@ -78,6 +79,20 @@ std::vector<Lie> Lies() {
         {"type 0xFFFF", Packet(With([](Header& h) { h.type = 0xFFFF; }), 0)},
         {"type 0x0200 (swapped Send)", Packet(With([](Header& h) { h.type = 0x0200; }), 0)},
     };
+    // Batches of paths of the wrong shape; a player that took one would hold its paths.
+    using namespace std::string_literals;
+    for (const std::string& batch :
+         {""s, "/music/a.mp3"s, "/music/a.mp3\0/music/b.mp3"s, "/music/a.mp3\0\0/music/b.mp3\0"s,
+          "\0/music/a.mp3\0"s, "\0"s}) {
+        Header h;
+        h.message = win::WM_COPYDATA;
+        h.wParam = 1;
+        h.lParam = static_cast<std::int64_t>(win::player::kAddFiles);
+        h.length = static_cast<std::uint32_t>(batch.size());
+        auto packet = Packet(h, 0);
+        packet.insert(packet.end(), batch.begin(), batch.end());
+        lies.push_back({"malformed batch of paths", packet});
+    }
     for (const T t : {T::Hello, T::Reply, T::Audio}) {
         Header h;
         h.type = type(t);

@@ -7,6 +7,7 @@
 #include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -261,6 +263,56 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
 }
 
 // An empty "Dirs" stops the boot with its message; the shutdown saves the state of that moment.
+namespace {
+
+// The text of a label each time it is painted.
+class PaintedTexts : public QObject {
+public:
+    std::vector<std::string> texts;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            texts.push_back(static_cast<QLabel*>(watched)->text().toStdString());
+        return false;
+    }
+};
+
+} // namespace
+
+// With "BootProgress" and "BatchHandOver" on, the boot draws its progress under "Please Be
+// Patient...." while it runs and the player gets the songs in batches, to the same playlist;
+// with them absent the boot shows nothing new.
+TEST_F(Boot, TheProgressLineShowsWhileTheBootRunsOnlyWhenSwitchedOn) {
+    const std::vector<std::string> songs = Songs(3);
+    Extlist("MP3");
+    const std::regex line(R"(\d+ songs? found|\d+ of 3 songs handed over)");
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switched on" : "absent");
+        Settings(music, on ? "BootProgress=1\nBatchHandOver=1\n" : "");
+        const pid_t pid = player.start();
+        ASSERT_NE(player.hwnd(), 0u);
+        const auto form = Make();
+        form->ShowFullScreen();
+        PaintedTexts painted;
+        form->lblBootProgress.installEventFilter(&painted);
+        RunBoot(*form, [&] {
+            EXPECT_EQ(form->PlayList1.items(), songs);
+            EXPECT_FALSE(form->lblBootProgress.isVisible());
+            form->close();
+        });
+        std::erase(painted.texts, ""); // the empty label as the window first shows
+        if (on) {
+            ASSERT_FALSE(painted.texts.empty());
+            EXPECT_EQ(painted.texts.front(), "3 songs found"); // the first folder read, at once
+            for (const std::string& text : painted.texts)
+                EXPECT_TRUE(std::regex_match(text, line)) << text;
+        } else {
+            EXPECT_TRUE(painted.texts.empty());
+        }
+        EXPECT_TRUE(PlayerEnds(pid));
+        ended.clear();
+    }
+}
+
 TEST_F(Boot, AnEmptyDirsShowsItsMessageAndShutsDown) {
     Songs(2);
     Extlist("MP3");

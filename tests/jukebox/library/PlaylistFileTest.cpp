@@ -38,6 +38,27 @@ TEST(GetM3UFile, Table) {
     }
 }
 
+// A big file is read in blocks of 1 MiB: lines that run from one block into the next, a CR at
+// the end of a block with its LF at the start of the next, and a last line without its LF.
+TEST(GetM3UFile, LinesAcrossBlocksComeWhole) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string text = "/" + std::string(kBlock - 2, 'a') + "\r\n"; // CR last in the block
+    Names expected{"/" + std::string(kBlock - 2, 'a')};
+    for (int i = 0; text.size() < 3 * kBlock; ++i) {
+        const std::string path =
+            "/m/" + std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i) + ".mp3";
+        text += "#EXTINF:-1,song " + std::to_string(i) + "\n  " + path + " \n";
+        expected.push_back(path);
+    }
+    text += "/m/last.mp3";
+    expected.push_back("/m/last.mp3");
+    TempTree t;
+    Names playlist;
+    GetM3UFile(t.file("winamp.m3u", text), playlist);
+    EXPECT_EQ(playlist.size(), expected.size());
+    EXPECT_TRUE(playlist == expected);
+}
+
 TEST(GetM3UFile, AppendsWithoutEmptyingFirst) {
     TempTree t;
     Names playlist{"/earlier.mp3"};

@@ -58,6 +58,9 @@ TEST(MatchesPattern, Table) {
         {"*.\xe9", "x.\xc9", false}, // only ASCII letters fold
         {"*.MP3", "x\n.mp3", true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+        EXPECT_EQ(kj::listing::NamePattern(c.pattern).matches(c.name), c.matches)
+            << "prepared " << c.pattern << " vs " << c.name;
+    }
 }
