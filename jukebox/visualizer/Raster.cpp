@@ -77,23 +77,37 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
         x1 = static_cast<int>(std::lround(tx));
         y1 = static_cast<int>(std::lround(ty));
     }
+    // The classic error-term walk. It takes one pixel per step along the longer axis, so each
+    // direction gets its own loop, with the side step chosen without a branch: its pattern is
+    // one the processor could not predict.
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
     int err = dx + dy;
-    for (;;) {
-        s.put(x0, y0, colour);
-        if (x0 == x1 && y0 == y1)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
+    auto put = [&](int x, int y) {
+        if (static_cast<unsigned>(x) < w && static_cast<unsigned>(y) < h)
+            s.row(y)[x] = colour;
+    };
+    if (dx >= -dy) {
+        for (int n = dx; n > 0; --n) {
+            put(x0, y0);
+            const int e2 = 2 * err;
+            const bool stepY = e2 <= dx;
+            err += dy + (stepY ? dx : 0);
             x0 += sx;
+            y0 += stepY ? sy : 0;
         }
-        if (e2 <= dx) {
-            err += dx;
+    } else {
+        for (int n = -dy; n > 0; --n) {
+            put(x0, y0);
+            const int e2 = 2 * err;
+            const bool stepX = e2 >= dy;
+            err += dx + (stepX ? dy : 0);
+            x0 += stepX ? sx : 0;
             y0 += sy;
         }
     }
+    put(x1, y1);
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {
