@@ -61,33 +61,42 @@ void bars(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1, QRgb 
     }
 }
 
+// Modes 1 to 6 draw one picture on both panes: it is drawn once and copied over when the panes
+// measure the same.
+template <typename Draw>
+void onBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
+    draw(left);
+    if (!right.copyPicture(left))
+        draw(right);
+}
+
 void circles(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c2) {
     const double OW = left.measures().OW;
-    for (int i = 0; i < 256; ++i) {
-        const QPointF centre{OW * (in.s(i) / 510.0) * 1.8, 5.0 * i};
-        left.circle(centre, in.s(i) / 2, c2);
-        right.circle(centre, in.s(i) / 2, c2);
-    }
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i < 256; ++i)
+            pane.circle({OW * (in.s(i) / 510.0) * 1.8, 5.0 * i}, in.s(i) / 2, c2);
+    });
 }
 
 // Nested squares, as outlines: filled, each square would hide the smaller ones before it.
 void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const double cx = m.W / 2, cy = m.H / 2;
-    for (int i = 0; i <= 255; i += 5) {
-        const int v = in.s(i);
-        left.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
-        right.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
-    }
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i <= 255; i += 5) {
+            const int v = in.s(i);
+            pane.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
+        }
+    });
 }
 
 void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QPointF centre(m.W / 2, m.H / 2);
-    for (int i = 0; i < 256; ++i) {
-        left.circle(centre, in.s(i), grey(i));
-        right.circle(centre, in.s(i), grey(i));
-    }
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i < 256; ++i)
+            pane.circle(centre, in.s(i), grey(i));
+    });
 }
 
 // Rays to the middle column. All are of one colour, so a ray to a height already reached is
@@ -96,49 +105,51 @@ void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const double W = m.W, mid = m.W / 2, OH = m.OH;
     const double half = m.H / 2, quarter = m.H / 4, threeQuarters = m.H * 0.75;
-    std::bitset<256> seenS, seenT;
+    std::bitset<256> heightsS, heightsT;
     for (int i = 0; i < 255; ++i) {
-        const int s = in.s(i), t = in.t(i);
-        const bool newT = !seenT[t], newS = !seenS[s];
-        seenT[t] = seenS[s] = true;
-        for (PaneCanvas* pane : {&left, &right}) {
-            if (newT) {
-                pane->line({W, half}, {mid, double(t)}, c1);
-                pane->line({W, half}, {mid, OH - t}, c1);
-                pane->line({W, quarter}, {mid, t / 2.0}, c1);
-                pane->line({W, threeQuarters}, {mid, OH - t / 2.0}, c1);
+        heightsS[in.s(i)] = true;
+        heightsT[in.t(i)] = true;
+    }
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        for (int v = 0; v < 256; ++v) {
+            if (heightsT[v]) {
+                pane.line({W, half}, {mid, double(v)}, c1);
+                pane.line({W, half}, {mid, OH - v}, c1);
+                pane.line({W, quarter}, {mid, v / 2.0}, c1);
+                pane.line({W, threeQuarters}, {mid, OH - v / 2.0}, c1);
             }
-            if (newS) {
-                pane->line({0, half}, {mid, double(s)}, c1);
-                pane->line({0, half}, {mid, OH - s}, c1);
-                pane->line({0, quarter}, {mid, s / 2.0}, c1);
-                pane->line({0, threeQuarters}, {mid, OH - s / 2.0}, c1);
+            if (heightsS[v]) {
+                pane.line({0, half}, {mid, double(v)}, c1);
+                pane.line({0, half}, {mid, OH - v}, c1);
+                pane.line({0, quarter}, {mid, v / 2.0}, c1);
+                pane.line({0, threeQuarters}, {mid, OH - v / 2.0}, c1);
             }
         }
-    }
+    });
 }
 
 void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const float step = static_cast<float>(m.OW) / 255.0f;
     const double start = m.H / 2.0;
-    auto polyline = [&](PaneCanvas& pane, double H) {
+    // Each pane's own height places the samples; both start at picleft's half height.
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        const double H = pane.measures().H;
         QPointF at(0, start);
         for (int i = 0; i < 256; ++i) {
             const QPointF to(std::nearbyint(step * static_cast<float>(i)), H / 2 - in.s(i) / 2.0);
             pane.line(at, to, c1);
             at = to;
         }
-    };
-    polyline(left, m.H);
-    polyline(right, right.measures().H);
+    });
 }
 
 void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QRgb red = qRgb(in.s(1), 0, 0);
-    left.box({0, 0}, {double(m.W), double(m.H)}, red, true);
-    right.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+    onBoth(left, right, [&](PaneCanvas& pane) {
+        pane.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+    });
 }
 
 void crossings(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {

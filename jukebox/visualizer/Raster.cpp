@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 
 namespace kj::visualizer::raster {
 namespace {
+
+// wmemset is the C library's fill of 32-bit words, vectorised where the processor allows, which
+// a plain loop at this build's optimisation is not.
+static_assert(sizeof(wchar_t) == sizeof(QRgb));
+void fill(QRgb* to, int n, QRgb c) {
+    std::wmemset(reinterpret_cast<wchar_t*>(to), static_cast<wchar_t>(c),
+                 static_cast<std::size_t>(n));
+}
 
 struct Surface {
     explicit Surface(QImage& image)
@@ -26,7 +35,7 @@ struct Surface {
         x1 = std::max(x1, 0);
         x2 = std::min(x2, w - 1);
         if (x1 <= x2)
-            std::fill(row(y) + x1, row(y) + x2 + 1, c);
+            fill(row(y) + x1, x2 - x1 + 1, c);
     }
 };
 

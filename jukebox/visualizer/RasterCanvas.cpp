@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kj::visualizer {
 namespace {
@@ -66,6 +67,18 @@ void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target
         keyedSize_ = target.size();
     }
     painter().drawImage(target.topLeft(), keyed_);
+}
+
+bool RasterCanvas::copyPicture(PaneCanvas& from) {
+    auto* source = dynamic_cast<RasterCanvas*>(&from);
+    if (!source || source == this || measures() != from.measures())
+        return false;
+    const QImage& image = source->pixels();
+    QImage& target = pixels();
+    if (image.size() != target.size() || image.format() != target.format())
+        return false;
+    std::memcpy(target.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    return true;
 }
 
 } // namespace kj::visualizer

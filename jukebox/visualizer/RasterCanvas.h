@@ -18,6 +18,7 @@ public:
     void picture(const QImage& picture, const QRectF& target, const QRectF& source) override;
     void transparentPicture(const QImage& picture, const QRect& target, const QRect& source,
                             QRgb key) override;
+    bool copyPicture(PaneCanvas& from) override;
 
 protected:
     // The image to set pixels on, with no painter open on it.
