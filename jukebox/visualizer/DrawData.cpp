@@ -1,5 +1,6 @@
 #include "jukebox/visualizer/DrawData.h"
 
+#include <array>
 #include <bitset>
 #include <cmath>
 
@@ -61,6 +62,17 @@ void bars(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1, QRgb 
     }
 }
 
+// For each sample value, the last frame i (of every step-th) that has it. Squares and rings
+// of one size lie on the same pixels, so only the last of them shows: the others are skipped.
+using LastOf = std::array<int, 256>;
+LastOf lastOf(const Samples& in, int step) {
+    LastOf last;
+    last.fill(-1);
+    for (int i = 0; i < 256; i += step)
+        last[in.s(i)] = i;
+    return last;
+}
+
 // Modes 1 to 6 draw one picture on both panes: it is drawn once and copied over when the panes
 // measure the same.
 template <typename Draw>
@@ -82,10 +94,12 @@ void circles(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c2) {
 void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const double cx = m.W / 2, cy = m.H / 2;
+    const LastOf last = lastOf(in, 5);
     onBoth(left, right, [&](PaneCanvas& pane) {
         for (int i = 0; i <= 255; i += 5) {
             const int v = in.s(i);
-            pane.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
+            if (last[v] == i)
+                pane.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
         }
     });
 }
@@ -93,9 +107,11 @@ void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
 void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QPointF centre(m.W / 2, m.H / 2);
+    const LastOf last = lastOf(in, 1);
     onBoth(left, right, [&](PaneCanvas& pane) {
         for (int i = 0; i < 256; ++i)
-            pane.circle(centre, in.s(i), grey(i));
+            if (last[in.s(i)] == i)
+                pane.circle(centre, in.s(i), grey(i));
     });
 }
 

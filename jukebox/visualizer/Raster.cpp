@@ -92,31 +92,33 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
+    const qsizetype rowStep = sy * (s.stride / qsizetype(sizeof(QRgb)));
+    QRgb* const bits = s.row(0);
+    qsizetype at = y0 * (s.stride / qsizetype(sizeof(QRgb))) + x0; // used only while inside
     int err = dx + dy;
-    auto put = [&](int x, int y) {
-        if (static_cast<unsigned>(x) < w && static_cast<unsigned>(y) < h)
-            s.row(y)[x] = colour;
-    };
     if (dx >= -dy) {
         for (int n = dx; n > 0; --n) {
-            put(x0, y0);
-            const int e2 = 2 * err;
-            const bool stepY = e2 <= dx;
+            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
+                bits[at] = colour;
+            const bool stepY = 2 * err <= dx;
             err += dy + (stepY ? dx : 0);
             x0 += sx;
             y0 += stepY ? sy : 0;
+            at += sx + (stepY ? rowStep : 0);
         }
     } else {
         for (int n = -dy; n > 0; --n) {
-            put(x0, y0);
-            const int e2 = 2 * err;
-            const bool stepX = e2 >= dy;
+            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
+                bits[at] = colour;
+            const bool stepX = 2 * err >= dy;
             err += dx + (stepX ? dy : 0);
             x0 += stepX ? sx : 0;
             y0 += sy;
+            at += rowStep + (stepX ? sx : 0);
         }
     }
-    put(x1, y1);
+    if (static_cast<unsigned>(x1) < w && static_cast<unsigned>(y1) < h)
+        bits[at] = colour;
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {
@@ -143,16 +145,24 @@ void circle(QImage& image, QPoint centre, int radius, QRgb colour) {
     if (radius < 0 || cx + radius < 0 || cy + radius < 0 || cx - radius >= s.w ||
         cy - radius >= s.h)
         return;
+    // Each step sets a pixel pair on each of four rows: a row is tested once, its two columns
+    // without branches on the far side.
+    const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
+    auto pair = [&](int row, int dxy) {
+        if (static_cast<unsigned>(row) >= h)
+            return;
+        QRgb* const line = s.row(row);
+        if (static_cast<unsigned>(cx + dxy) < w)
+            line[cx + dxy] = colour;
+        if (static_cast<unsigned>(cx - dxy) < w)
+            line[cx - dxy] = colour;
+    };
     int x = radius, y = 0, err = 1 - radius;
     while (x >= y) {
-        s.put(cx + x, cy + y, colour);
-        s.put(cx - x, cy + y, colour);
-        s.put(cx + x, cy - y, colour);
-        s.put(cx - x, cy - y, colour);
-        s.put(cx + y, cy + x, colour);
-        s.put(cx - y, cy + x, colour);
-        s.put(cx + y, cy - x, colour);
-        s.put(cx - y, cy - x, colour);
+        pair(cy + y, x);
+        pair(cy - y, x);
+        pair(cy + x, y);
+        pair(cy - x, y);
         ++y;
         if (err < 0) {
             err += 2 * y + 1;
