@@ -44,7 +44,48 @@ void RasterCanvas::circle(QPointF centre, double radius, QRgb colour) {
 void RasterCanvas::picture(const QImage& picture, const QRectF& target, const QRectF& source) {
     if (picture.isNull() || target.isEmpty())
         return;
-    painter().drawImage(target, picture, source);
+    if (!copyStretchedRows(picture, target, source))
+        painter().drawImage(target, picture, source);
+}
+
+// The bubble painters lay a window of the band, stretched in height only, over the panes on
+// every tick. Which band row each pane row shows is found once, by the same painter call on a
+// picture of row numbers; each tick then copies the window's part of those rows.
+bool RasterCanvas::copyStretchedRows(const QImage& picture, const QRectF& target,
+                                     const QRectF& source) {
+    QImage& image = pixels();
+    const auto whole = [](double v) { return v == std::floor(v); };
+    if (picture.format() != QImage::Format_RGB32 || image.format() != QImage::Format_RGB32 ||
+        target.width() != source.width() || !whole(target.x()) || !whole(source.x()) ||
+        !whole(source.width()) || source.y() != 0 || source.height() != picture.height() ||
+        source.x() < 0 || source.right() > picture.width())
+        return false;
+    const QRectF column(0, target.y(), 1, target.height());
+    if (stretchedHeight_ != picture.height() || stretchedTarget_ != column ||
+        paneHeight_ != image.height()) {
+        QImage rows(1, picture.height(), QImage::Format_RGB32);
+        for (int y = 0; y < rows.height(); ++y)
+            rows.setPixel(0, y, 0xFF000000u | static_cast<QRgb>(y));
+        QImage stretched(1, image.height(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        QPainter(&stretched).drawImage(column, rows, QRectF(rows.rect()));
+        sourceRow_.assign(static_cast<std::size_t>(image.height()), -1);
+        for (int y = 0; y < image.height(); ++y)
+            if (const QRgb v = stretched.pixel(0, y); qAlpha(v) != 0)
+                sourceRow_[static_cast<std::size_t>(y)] = static_cast<int>(v & 0xFFFFFF);
+        stretchedHeight_ = picture.height();
+        stretchedTarget_ = column;
+        paneHeight_ = image.height();
+    }
+    const int to = static_cast<int>(target.x()), from = static_cast<int>(source.x());
+    const int first = std::max(to, 0) - to;
+    const int last = std::min(to + static_cast<int>(source.width()), image.width()) - to;
+    for (int y = 0; y < image.height() && first < last; ++y)
+        if (const int row = sourceRow_[static_cast<std::size_t>(y)]; row >= 0)
+            std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + to + first,
+                        reinterpret_cast<const QRgb*>(picture.constScanLine(row)) + from + first,
+                        sizeof(QRgb) * static_cast<std::size_t>(last - first));
+    return true;
 }
 
 void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target,
