@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the visualizer benchmarks: DrawData per mode (CPU ms per buffer), then the CPU
-# of the whole jukebox window per mode while a real player plays, under Xvfb at 1920 x 1080
+# of the whole jukebox window per mode while a real player plays the loud two-tone song and noise, under Xvfb at 1920 x 1080
 # (offscreen when Xvfb is missing).
 #
 # Usage: bench/visualizer/run.sh [SECONDS] [SCREENSHOT_FOLDER] [BUILD_DIR]
