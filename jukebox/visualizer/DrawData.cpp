@@ -115,32 +115,42 @@ void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     });
 }
 
-// Rays to the middle column. All are of one colour, so a ray to a height already reached is
-// drawn only once: the picture is the same, at a fraction of the work for real sound.
+// Rays to the middle column. All are of one colour, so a ray to a pixel already reached is
+// drawn only once: the picture is the same, at a fraction of the work for real sound. Rays 5 to
+// 8 end at half heights, which the pane rounds to whole pixels (halves to even), so two heights
+// often end on one pixel.
+struct RayEnds {
+    std::bitset<256> whole; // v, for the rays to v and to OH - v
+    std::bitset<256> high;  // nearest(v / 2)
+    std::bitset<256> low;   // OH - nearest(OH - v / 2)
+    void add(int v, int OH) {
+        whole[v] = true;
+        high[static_cast<std::size_t>(std::nearbyint(v / 2.0))] = true;
+        low[static_cast<std::size_t>(OH - std::nearbyint(OH - v / 2.0))] = true;
+    }
+};
+
 void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const double W = m.W, mid = m.W / 2, OH = m.OH;
     const double half = m.H / 2, quarter = m.H / 4, threeQuarters = m.H * 0.75;
-    std::bitset<256> heightsS, heightsT;
+    RayEnds fromS, fromT; // rays from the left edge follow s, those from the right edge t
     for (int i = 0; i < 255; ++i) {
-        heightsS[in.s(i)] = true;
-        heightsT[in.t(i)] = true;
+        fromS.add(in.s(i), m.OH);
+        fromT.add(in.t(i), m.OH);
     }
     onBoth(left, right, [&](PaneCanvas& pane) {
-        for (int v = 0; v < 256; ++v) {
-            if (heightsT[v]) {
-                pane.line({W, half}, {mid, double(v)}, c1);
-                pane.line({W, half}, {mid, OH - v}, c1);
-                pane.line({W, quarter}, {mid, v / 2.0}, c1);
-                pane.line({W, threeQuarters}, {mid, OH - v / 2.0}, c1);
+        for (const auto& [x, ends] : {std::pair{W, &fromT}, std::pair{0.0, &fromS}})
+            for (int v = 0; v < 256; ++v) {
+                if (ends->whole[v]) {
+                    pane.line({x, half}, {mid, double(v)}, c1);
+                    pane.line({x, half}, {mid, OH - v}, c1);
+                }
+                if (ends->high[v])
+                    pane.line({x, quarter}, {mid, double(v)}, c1);
+                if (ends->low[v])
+                    pane.line({x, threeQuarters}, {mid, OH - v}, c1);
             }
-            if (heightsS[v]) {
-                pane.line({0, half}, {mid, double(v)}, c1);
-                pane.line({0, half}, {mid, OH - v}, c1);
-                pane.line({0, quarter}, {mid, v / 2.0}, c1);
-                pane.line({0, threeQuarters}, {mid, OH - v / 2.0}, c1);
-            }
-        }
     });
 }
 
