@@ -53,12 +53,14 @@ void RasterCanvas::picture(const QImage& picture, const QRectF& target, const QR
 // picture of row numbers; each tick then copies the window's part of those rows.
 bool RasterCanvas::copyStretchedRows(const QImage& picture, const QRectF& target,
                                      const QRectF& source) {
-    QImage& image = pixels();
     const auto whole = [](double v) { return v == std::floor(v); };
-    if (picture.format() != QImage::Format_RGB32 || image.format() != QImage::Format_RGB32 ||
-        target.width() != source.width() || !whole(target.x()) || !whole(source.x()) ||
-        !whole(source.width()) || source.y() != 0 || source.height() != picture.height() ||
-        source.x() < 0 || source.right() > picture.width())
+    if (picture.format() != QImage::Format_RGB32 || target.width() != source.width() ||
+        target.height() == source.height() || !whole(target.x()) || !whole(target.y()) ||
+        !whole(source.x()) || !whole(source.width()) || source.y() != 0 ||
+        source.height() != picture.height() || source.x() < 0 || source.right() > picture.width())
+        return false; // checked before pixels(), which would end the painter of other pictures
+    QImage& image = pixels();
+    if (image.format() != QImage::Format_RGB32)
         return false;
     const QRectF column(0, target.y(), 1, target.height());
     if (stretchedHeight_ != picture.height() || stretchedTarget_ != column ||
