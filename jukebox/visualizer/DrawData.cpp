@@ -73,18 +73,24 @@ LastOf lastOf(const Samples& in, int step) {
     return last;
 }
 
-// Modes 1 to 6 draw one picture on both panes: it is drawn once and copied over when the panes
-// measure the same.
+// Modes 1 to 6 draw one picture on both panes. Where drawing costs more than copying a pane
+// (circles, rings, rays), it is drawn once and copied over when the panes measure the same.
 template <typename Draw>
-void onBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
+void drawOnceForBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
     draw(left);
     if (!right.copyPicture(left))
         draw(right);
 }
 
+template <typename Draw>
+void drawOnBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
+    draw(left);
+    draw(right);
+}
+
 void circles(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c2) {
     const double OW = left.measures().OW;
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
         for (int i = 0; i < 256; ++i)
             pane.circle({OW * (in.s(i) / 510.0) * 1.8, 5.0 * i}, in.s(i) / 2, c2);
     });
@@ -95,7 +101,7 @@ void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const double cx = m.W / 2, cy = m.H / 2;
     const LastOf last = lastOf(in, 5);
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
         for (int i = 0; i <= 255; i += 5) {
             const int v = in.s(i);
             if (last[v] == i)
@@ -108,7 +114,7 @@ void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QPointF centre(m.W / 2, m.H / 2);
     const LastOf last = lastOf(in, 1);
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
         for (int i = 0; i < 256; ++i)
             if (last[in.s(i)] == i)
                 pane.circle(centre, in.s(i), grey(i));
@@ -139,7 +145,7 @@ void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
         fromS.add(in.s(i), m.OH);
         fromT.add(in.t(i), m.OH);
     }
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
         for (const auto& [x, ends] : {std::pair{W, &fromT}, std::pair{0.0, &fromS}})
             for (int v = 0; v < 256; ++v) {
                 if (ends->whole[v]) {
@@ -159,7 +165,7 @@ void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const float step = static_cast<float>(m.OW) / 255.0f;
     const double start = m.H / 2.0;
     // Each pane's own height places the samples; both start at picleft's half height.
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
         const double H = pane.measures().H;
         QPointF at(0, start);
         for (int i = 0; i < 256; ++i) {
@@ -173,7 +179,7 @@ void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
 void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QRgb red = qRgb(in.s(1), 0, 0);
-    onBoth(left, right, [&](PaneCanvas& pane) {
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
         pane.box({0, 0}, {double(m.W), double(m.H)}, red, true);
     });
 }
