@@ -1,10 +1,12 @@
-// CPU of the jukebox while the player plays and the visualizer runs, per mode: the full-screen
-// window capturing a real winamp.exe's output, SECONDS per mode, as % of one core. Beside it two
-// reference runs: the idle window (no capture) and capture with nothing drawn (mode 10).
+// CPU of the jukebox while the player plays and the visualizer runs, per mode and per input: the
+// full-screen window capturing a real winamp.exe's output, SECONDS per mode, as % of one core.
+// Inputs: the loud two-tone song (0.5 sin 440 Hz + 0.3 sin 97 Hz left, 0.4 sin 660 Hz right)
+// and full-scale white noise. Beside every mode its two references, measured with the same
+// input: the idle window (no capture) and capture with nothing drawn (mode 10).
 //
 // Usage: visualizer_cpu_bench [SECONDS] [SCREENSHOT_FOLDER]
 //   SECONDS per mode (default 10); with a folder, the window of each mode is saved there as
-//   mode-N.png at the end of its run. Runs on the Qt platform of the environment (xcb under
+//   mode-N.png during the two-tone run. Runs on the Qt platform of the environment (xcb under
 //   Xvfb, or offscreen).
 
 #include "Form1.h"
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -27,6 +31,9 @@ using namespace kj;
 namespace {
 
 constexpr win::WPARAM kPlay = 40045, kRepeat = 40022;
+constexpr win::LPARAM kClearPlaylist = 101;
+constexpr std::uintptr_t kAddFile = 100; // the copied path joins the playlist
+constexpr double kGoalPercent = 3;
 
 double CpuSeconds() {
     rusage use{};
@@ -35,16 +42,30 @@ double CpuSeconds() {
            use.ru_stime.tv_usec / 1e6;
 }
 
-// A demo song: two voices and a slow swell, 20 s, looped by the player.
-std::string MakeSong(const std::string& folder) {
-    const std::string wav = folder + "/song.wav", mp3 = folder + "/song.mp3";
-    if (!bench::Shell("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc="
-                      "'(0.45*sin(2*PI*220*t)+0.25*sin(2*PI*331*t)+0.15*sin(2*PI*57*t))"
-                      "*(0.55+0.45*sin(2*PI*0.7*t))':s=44100:d=20\" -ac 2 " +
-                      wav) ||
-        !bench::Shell("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'"))
+struct Input {
+    const char* name;
+    const char* source; // an ffmpeg lavfi source of 20 s, looped by the player
+};
+const Input kInputs[] = {
+    {"two-tone", "aevalsrc='0.5*sin(2*PI*440*t)+0.3*sin(2*PI*97*t)|0.4*sin(2*PI*660*t)'"
+                 ":s=44100:d=20"},
+    {"noise", "anoisesrc=color=white:amplitude=1:d=20:r=44100,pan=stereo|c0=c0|c1=c0"},
+};
+
+std::string MakeSong(const std::string& folder, const Input& input) {
+    const std::string base = folder + "/" + input.name;
+    if (!bench::Shell("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"" +
+                      std::string(input.source) + "\" -ac 2 '" + base + ".wav'") ||
+        !bench::Shell("lame --quiet -b 192 '" + base + ".wav' '" + base + ".mp3'"))
         std::exit((std::fprintf(stderr, "ffmpeg and lame are needed\n"), 1));
-    return mp3;
+    return base + ".mp3";
+}
+
+void Play(win::HWND player, const std::string& song) {
+    win::SendMessageA(player, win::WM_USER, 0, kClearPlaylist);
+    win::SendCopyData(player, 1, kAddFile,
+                      {reinterpret_cast<const std::uint8_t*>(song.c_str()), song.size() + 1});
+    win::SendMessageA(player, win::WM_COMMAND, kPlay, 0);
 }
 
 QImage Cover(QColor a, QColor b) {
@@ -57,12 +78,6 @@ QImage Cover(QColor a, QColor b) {
     return cover;
 }
 
-struct Row {
-    std::string what;
-    double percent;
-    double ticksPerSecond; // of the mode's effect timer: at most one per buffer in the loop
-};
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -71,11 +86,10 @@ int main(int argc, char* argv[]) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1); // the jukebox's own SDL devices: silent, paced
 
     bench::BenchPlayer player; // its own runtime folder, so this process finds only it
-    const std::string song = MakeSong(player.root());
-    win::SendCopyData(player.hwnd(), 1, 100,
-                      {reinterpret_cast<const std::uint8_t*>(song.c_str()), song.size() + 1});
+    std::vector<std::string> songs;
+    for (const Input& input : kInputs)
+        songs.push_back(MakeSong(player.root(), input));
     win::SendMessageA(player.hwnd(), win::WM_COMMAND, kRepeat, 0);
-    win::SendMessageA(player.hwnd(), win::WM_COMMAND, kPlay, 0);
 
     const std::filesystem::path program = player.root() + "/jukebox";
     std::filesystem::create_directories(program);
@@ -87,21 +101,25 @@ int main(int argc, char* argv[]) {
     form.AlbumCover.setPicture(Cover(QColor(220, 120, 30), QColor(40, 20, 120)));
     form.AlbumCoverB.setPicture(Cover(QColor(30, 160, 90), QColor(240, 230, 200)));
     form.ShowFullScreen();
+    form.SetUpColourBand();
 
-    std::vector<Row> rows;
-    const int ms = static_cast<int>(seconds * 1000);
-    double mark = 0;
-    int ticks = 0;
-    QObject::connect(&form.Timer1, &QTimer::timeout, [&] { ++ticks; });
-    QObject::connect(&form.Timer2, &QTimer::timeout, [&] { ++ticks; });
-    auto measure = [&](const std::string& what) {
-        const double now = CpuSeconds();
-        rows.push_back({what, 100 * (now - mark) / seconds, ticks / seconds});
-        mark = now;
-        ticks = 0;
-    };
     static const char* const names[10] = {"bars", "circles", "squares",  "rings",   "rays",
                                           "wave", "red",     "crossing", "bubbles", "covers"};
+    const std::string idle = "reference: idle window, no capture";
+    const std::string nothing = "reference: capture, mode 10 (nothing drawn)";
+    std::vector<std::string> order = {idle, nothing};
+    for (int m = 0; m < 10; ++m)
+        order.push_back("mode " + std::to_string(m) + " " + names[m]);
+    std::map<std::string, std::vector<double>> percent; // row -> % per input
+
+    const int ms = static_cast<int>(seconds * 1000);
+    std::size_t input = 0;
+    double mark = 0;
+    auto measure = [&](const std::string& what) {
+        const double now = CpuSeconds();
+        percent[what].push_back(100 * (now - mark) / seconds);
+        mark = now;
+    };
 
     auto shoot = [&](int mode) {
         form.grab().save(QString::fromStdString(shots + "/mode-" + std::to_string(mode) + ".png"));
@@ -124,44 +142,55 @@ int main(int argc, char* argv[]) {
     if (!shots.empty())
         coverWatch.start(100);
 
-    // The idle window first, then capture: mode 10 draws nothing, then modes 0 to 9.
-    QTimer::singleShot(1000, [&] {
-        mark = CpuSeconds();
-        ticks = 0;
+    // Each input: the idle window first, then capture: mode 10 draws nothing, then modes 0 to 9.
+    QTimer next;
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        if (form.Visnum == 10) {
+            measure(nothing);
+        } else {
+            measure(order[2 + form.Visnum]);
+            if (!shots.empty() && input == 0 && form.Visnum != 9)
+                shoot(form.Visnum);
+        }
+        form.Visnum = form.Visnum == 10 ? 0 : form.Visnum + 1;
+        if (form.Visnum == 10) { // this input done: capture stops, the capture loop returns
+            next.stop();
+            form.StopCapture();
+        }
     });
-    QTimer::singleShot(1000 + ms, [&] {
-        measure("reference: idle window, no capture");
-        form.SetUpColourBand();
-        form.Visnum = 10;
-        QTimer* next = new QTimer(&form);
-        QObject::connect(next, &QTimer::timeout, [&, next] {
-            if (form.Visnum == 10) {
-                measure("reference: capture, mode 10 (nothing drawn)");
-            } else {
-                measure("mode " + std::to_string(form.Visnum) + " " + names[form.Visnum]);
-                if (!shots.empty() && form.Visnum != 9)
-                    shoot(form.Visnum);
-            }
-            form.Visnum = form.Visnum == 10 ? 0 : form.Visnum + 1;
-            if (form.Visnum == 10) { // all done: what the shutdown does
-                next->stop();
-                form.StopCapture();
+    std::function<void()> run = [&] {
+        Play(player.hwnd(), songs[input]);
+        QTimer::singleShot(1000, [&] { mark = CpuSeconds(); });
+        QTimer::singleShot(1000 + ms, [&] {
+            measure(idle);
+            form.Visnum = 10;
+            next.start(ms);
+            mark = CpuSeconds();
+            form.StartVisualizer(); // returns when the capture has stopped
+            for (Timer* t : {&form.Timer1, &form.Timer2, &form.TL, &form.TR, &form.timbubcheck})
+                t->setEnabled(false);
+            if (++input < std::size(kInputs))
+                QTimer::singleShot(0, run);
+            else
                 form.EndProgram(0);
-            }
         });
-        next->start(ms);
-        mark = CpuSeconds();
-        ticks = 0;
-        form.StartVisualizer();
-    });
+    };
+    run();
     const int status = app.exec();
 
-    std::printf("CPU of the jukebox process while the player plays, %.0f s per row, %s\n", seconds,
+    std::printf("CPU of the jukebox process while the player plays, %.0f s per cell, %s\n", seconds,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("screen %d x %d; goal: at most 10 %% of one core per mode\n\n",
-                form.geometry().width(), form.geometry().height());
-    std::printf("%-46s %12s %10s\n", "what", "% of a core", "ticks/s");
-    for (const Row& r : rows)
-        std::printf("%-46s %12.1f %10.1f\n", r.what.c_str(), r.percent, r.ticksPerSecond);
+    std::printf("screen %d x %d; goal: at most %.0f %% of one core per mode\n\n",
+                form.geometry().width(), form.geometry().height(), kGoalPercent);
+    std::printf("%-46s", "% of a core");
+    for (const Input& in : kInputs)
+        std::printf(" %10s", in.name);
+    std::printf("\n");
+    for (const std::string& row : order) {
+        std::printf("%-46s", row.c_str());
+        for (double p : percent[row])
+            std::printf(" %10.1f", p);
+        std::printf("\n");
+    }
     return status;
 }

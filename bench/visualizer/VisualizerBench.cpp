@@ -1,36 +1,57 @@
-// DrawData per mode on the side panes of a 1920 x 1080 screen, in ms per buffer, beside the
-// 23.2 ms a buffer lasts and a plain fill of the same two panes.
+// DrawData per mode on the side panes of a 1920 x 1080 screen, in CPU ms per buffer, for the
+// loud two-tone song and for white noise, beside the 23.2 ms a buffer lasts and a plain fill of
+// the same two panes.
+//
+// Usage: visualizer_bench [ROUNDS [MODE]]
+//   ROUNDS buffers per cell (default 300; fewer under callgrind), MODE only that mode's row.
 
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/EffectTimers.h"
 #include "jukebox/visualizer/ImagePane.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 using namespace kj::visualizer;
 
 namespace {
 
+using Buffer = std::array<std::uint8_t, 512>;
+
 constexpr double kBufferMs = 512.0 / 22050.0 * 1000.0;
-constexpr int kRounds = 300;
+constexpr double kGoalMs = 1.0;
 
 // The side panes of the 1920 x 1080 layout: width 0.33 x (0.7 x 1920 / 2) = 221.76; top
 // 1.04 x (1080 / 12 - 1.5) = 92.04, height 1080 - 2 x 92.04 = 895.92.
 const QSize kPane(222, 896);
 constexpr int kBorder = 2;
 
-// A loud two-tone signal that moves from buffer to buffer, so every mode draws its full load.
-std::array<std::uint8_t, 512> music(int round) {
-    std::array<std::uint8_t, 512> b{};
+// The loud two-tone song as the capture delivers it: 0.5 sin 440 Hz + 0.3 sin 97 Hz left,
+// 0.4 sin 660 Hz right, 11025 Hz unsigned 8-bit; `at` counts buffers.
+Buffer twoTone(int at) {
+    Buffer b{};
     for (int i = 0; i < 256; ++i) {
-        const double t = (round * 256 + i) / 11025.0;
-        const double v = 0.6 * std::sin(2 * M_PI * 440 * t) + 0.35 * std::sin(2 * M_PI * 97 * t);
-        b[2 * i] = b[2 * i + 1] = static_cast<std::uint8_t>(std::lround(127.5 + 127 * v));
+        const double t = (at * 256 + i) / 11025.0;
+        const double l = 0.5 * std::sin(2 * M_PI * 440 * t) + 0.3 * std::sin(2 * M_PI * 97 * t);
+        const double r = 0.4 * std::sin(2 * M_PI * 660 * t);
+        b[2 * i] = static_cast<std::uint8_t>(std::lround(128 + 127 * l));
+        b[2 * i + 1] = static_cast<std::uint8_t>(std::lround(128 + 127 * r));
     }
+    return b;
+}
+
+// Full-scale white noise: every sample its own.
+Buffer whiteNoise(int at) {
+    std::uint32_t seed = 12345u + static_cast<std::uint32_t>(at) * 7919u;
+    Buffer b{};
+    for (auto& v : b)
+        v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
     return b;
 }
 
@@ -42,14 +63,15 @@ double cpuMs() {
 }
 
 // Mean ms of one round, the panes' images fetched each round as the window would show them.
-double timeRounds(ImagePane& left, ImagePane& right, const std::function<void(int)>& round) {
+double timeRounds(int rounds, ImagePane& left, ImagePane& right,
+                  const std::function<void(int)>& round) {
     const double start = cpuMs();
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         round(r);
         left.image();
         right.image();
     }
-    return (cpuMs() - start) / kRounds;
+    return (cpuMs() - start) / rounds;
 }
 
 VisualizerState demoState() {
@@ -78,58 +100,55 @@ VisualizerState demoState() {
 
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
     ImagePane left(kPane, kBorder), right(kPane, kBorder);
-    std::array<std::array<std::uint8_t, 512>, 16> buffers;
-    for (int i = 0; i < 16; ++i)
-        buffers[i] = music(i);
+    // 64 buffers of each input (1.5 s of sound), drawn in turn.
+    std::vector<Buffer> tones, noise;
+    for (int i = 0; i < 64; ++i) {
+        tones.push_back(twoTone(i));
+        noise.push_back(whiteNoise(i));
+    }
 
-    std::printf("DrawData on two %d x %d panes (1920 x 1080 layout), %d buffers per row\n",
-                kPane.width(), kPane.height(), kRounds);
-    std::printf("a buffer lasts %.1f ms; times are CPU ms of the drawing thread\n\n", kBufferMs);
-    std::printf("%-28s %10s %12s\n", "what", "ms/buffer", "% of buffer");
+    std::printf("DrawData on two %d x %d panes (1920 x 1080 layout), %d buffers per cell\n",
+                kPane.width(), kPane.height(), rounds);
+    std::printf("a buffer lasts %.1f ms; times are CPU ms of the drawing thread per buffer\n\n",
+                kBufferMs);
+    std::printf("%-30s %10s %10s\n", "what", "two-tone", "noise");
 
-    const double fill = timeRounds(left, right, [&](int r) {
+    const double fill = timeRounds(rounds, left, right, [&](int r) {
         left.setBackColor(qRgb(r & 1, 0, 0));
         right.setBackColor(qRgb(r & 1, 0, 0));
     });
-    std::printf("%-28s %10.3f %11.1f%%\n", "reference: fill both panes", fill,
-                100 * fill / kBufferMs);
+    std::printf("%-30s %10.3f %10.3f\n", "reference: fill both panes", fill, fill);
 
     static const char* const names[10] = {"bars", "circles", "squares",  "rings",   "rays",
                                           "wave", "red",     "crossing", "bubbles", "covers"};
     double slowest = 0;
     for (std::int16_t mode = 0; mode < 10; ++mode) {
-        VisualizerState st = demoState();
-        st.Visnum = mode;
-        const double ms = timeRounds(left, right, [&](int r) {
-            DrawData(st, buffers[r % 16], left, right);
-            if (mode == 8) { // what the bubble painter adds per tick in this mode
-                st.timers.TL = true;
-                TLTick(st, buffers[r % 16], left, right);
-            }
-        });
-        slowest = std::max(slowest, ms);
+        if (only >= 0 && mode != only)
+            continue;
+        double ms[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<Buffer>& input = k == 0 ? tones : noise;
+            VisualizerState st = demoState();
+            st.Visnum = mode;
+            ms[k] = timeRounds(rounds, left, right, [&](int r) {
+                const Buffer& buffer = input[r % input.size()];
+                DrawData(st, buffer, left, right);
+                if (mode == 8) { // what the bubble painter adds per tick in this mode
+                    st.timers.TL = true;
+                    TLTick(st, buffer, left, right);
+                }
+            });
+            slowest = std::max(slowest, ms[k]);
+        }
         char label[40];
         std::snprintf(label, sizeof label, "mode %d %s%s", mode, names[mode],
                       mode == 8 ? " (TL tick)" : "");
-        std::printf("%-28s %10.3f %11.1f%%\n", label, ms, 100 * ms / kBufferMs);
+        std::printf("%-30s %10.3f %10.3f\n", label, ms[0], ms[1]);
     }
-    // Rays draw each height once: white noise, with the most different heights, is their worst.
-    {
-        VisualizerState st = demoState();
-        st.Visnum = 4;
-        std::array<std::uint8_t, 512> noise{};
-        std::uint32_t seed = 12345;
-        const double ms = timeRounds(left, right, [&](int) {
-            for (auto& v : noise)
-                v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-            DrawData(st, noise, left, right);
-        });
-        slowest = std::max(slowest, ms);
-        std::printf("%-28s %10.3f %11.1f%%\n", "mode 4 rays, white noise", ms,
-                    100 * ms / kBufferMs);
-    }
-    std::printf("\nslowest mode: %.3f ms per buffer (goal 2 ms, budget %.1f ms)\n", slowest,
-                kBufferMs);
+    std::printf("\nslowest: %.3f ms per buffer (goal %.1f ms, a buffer lasts %.1f ms)\n", slowest,
+                kGoalMs, kBufferMs);
 }

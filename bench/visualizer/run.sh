@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the visualizer benchmarks: DrawData per mode (CPU ms per buffer), then the CPU
-# of the whole jukebox window per mode while a real player plays, under Xvfb at 1920 x 1080
-# (offscreen when Xvfb is missing).
+# of the whole jukebox window per mode while a real player plays the loud two-tone song and white
+# noise, under Xvfb at 1920 x 1080 (offscreen when Xvfb is missing).
 #
 # Usage: bench/visualizer/run.sh [SECONDS] [SCREENSHOT_FOLDER] [BUILD_DIR]
 #   SECONDS per mode (default 10; the goal is stated over 60 s, a shorter run shows the same

@@ -1,5 +1,6 @@
 #include "jukebox/visualizer/DrawData.h"
 
+#include <array>
 #include <bitset>
 #include <cmath>
 
@@ -61,84 +62,126 @@ void bars(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1, QRgb 
     }
 }
 
+// For each sample value, the last frame i (of every step-th) that has it. Squares and rings
+// of one size lie on the same pixels, so only the last of them shows: the others are skipped.
+using LastOf = std::array<int, 256>;
+LastOf lastOf(const Samples& in, int step) {
+    LastOf last;
+    last.fill(-1);
+    for (int i = 0; i < 256; i += step)
+        last[in.s(i)] = i;
+    return last;
+}
+
+// Modes 1 to 6 draw one picture on both panes. Where drawing costs more than copying a pane
+// (circles, rings, rays), it is drawn once and copied over when the panes measure the same.
+template <typename Draw>
+void drawOnceForBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
+    draw(left);
+    if (!right.copyPicture(left))
+        draw(right);
+}
+
+template <typename Draw>
+void drawOnBoth(PaneCanvas& left, PaneCanvas& right, Draw draw) {
+    draw(left);
+    draw(right);
+}
+
 void circles(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c2) {
     const double OW = left.measures().OW;
-    for (int i = 0; i < 256; ++i) {
-        const QPointF centre{OW * (in.s(i) / 510.0) * 1.8, 5.0 * i};
-        left.circle(centre, in.s(i) / 2, c2);
-        right.circle(centre, in.s(i) / 2, c2);
-    }
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i < 256; ++i)
+            pane.circle({OW * (in.s(i) / 510.0) * 1.8, 5.0 * i}, in.s(i) / 2, c2);
+    });
 }
 
 // Nested squares, as outlines: filled, each square would hide the smaller ones before it.
 void squares(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const double cx = m.W / 2, cy = m.H / 2;
-    for (int i = 0; i <= 255; i += 5) {
-        const int v = in.s(i);
-        left.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
-        right.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
-    }
+    const LastOf last = lastOf(in, 5);
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i <= 255; i += 5) {
+            const int v = in.s(i);
+            if (last[v] == i)
+                pane.box({cx - v, cy - v}, {cx + v, cy + v}, grey(i), false);
+        }
+    });
 }
 
 void rings(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QPointF centre(m.W / 2, m.H / 2);
-    for (int i = 0; i < 256; ++i) {
-        left.circle(centre, in.s(i), grey(i));
-        right.circle(centre, in.s(i), grey(i));
-    }
+    const LastOf last = lastOf(in, 1);
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
+        for (int i = 0; i < 256; ++i)
+            if (last[in.s(i)] == i)
+                pane.circle(centre, in.s(i), grey(i));
+    });
 }
 
-// Rays to the middle column. All are of one colour, so a ray to a height already reached is
-// drawn only once: the picture is the same, at a fraction of the work for real sound.
+// Rays to the middle column. All are of one colour, so a ray to a pixel already reached is
+// drawn only once: the picture is the same, at a fraction of the work for real sound. Rays 5 to
+// 8 end at half heights, which the pane rounds to whole pixels (halves to even), so two heights
+// often end on one pixel.
+struct RayEnds {
+    std::bitset<256> whole; // v, for the rays to v and to OH - v
+    std::bitset<256> high;  // nearest(v / 2)
+    std::bitset<256> low;   // OH - nearest(OH - v / 2)
+    void add(int v, int OH) {
+        whole[v] = true;
+        high[static_cast<std::size_t>(std::nearbyint(v / 2.0))] = true;
+        low[static_cast<std::size_t>(OH - std::nearbyint(OH - v / 2.0))] = true;
+    }
+};
+
 void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const double W = m.W, mid = m.W / 2, OH = m.OH;
     const double half = m.H / 2, quarter = m.H / 4, threeQuarters = m.H * 0.75;
-    std::bitset<256> seenS, seenT;
+    RayEnds fromS, fromT; // rays from the left edge follow s, those from the right edge t
     for (int i = 0; i < 255; ++i) {
-        const int s = in.s(i), t = in.t(i);
-        const bool newT = !seenT[t], newS = !seenS[s];
-        seenT[t] = seenS[s] = true;
-        for (PaneCanvas* pane : {&left, &right}) {
-            if (newT) {
-                pane->line({W, half}, {mid, double(t)}, c1);
-                pane->line({W, half}, {mid, OH - t}, c1);
-                pane->line({W, quarter}, {mid, t / 2.0}, c1);
-                pane->line({W, threeQuarters}, {mid, OH - t / 2.0}, c1);
-            }
-            if (newS) {
-                pane->line({0, half}, {mid, double(s)}, c1);
-                pane->line({0, half}, {mid, OH - s}, c1);
-                pane->line({0, quarter}, {mid, s / 2.0}, c1);
-                pane->line({0, threeQuarters}, {mid, OH - s / 2.0}, c1);
-            }
-        }
+        fromS.add(in.s(i), m.OH);
+        fromT.add(in.t(i), m.OH);
     }
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
+        for (const auto& [x, ends] : {std::pair{W, &fromT}, std::pair{0.0, &fromS}})
+            for (int v = 0; v < 256; ++v) {
+                if (ends->whole[v]) {
+                    pane.line({x, half}, {mid, double(v)}, c1);
+                    pane.line({x, half}, {mid, OH - v}, c1);
+                }
+                if (ends->high[v])
+                    pane.line({x, quarter}, {mid, double(v)}, c1);
+                if (ends->low[v])
+                    pane.line({x, threeQuarters}, {mid, OH - v}, c1);
+            }
+    });
 }
 
 void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const PaneMeasures m = left.measures();
     const float step = static_cast<float>(m.OW) / 255.0f;
     const double start = m.H / 2.0;
-    auto polyline = [&](PaneCanvas& pane, double H) {
+    // Each pane's own height places the samples; both start at picleft's half height.
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
+        const double H = pane.measures().H;
         QPointF at(0, start);
         for (int i = 0; i < 256; ++i) {
             const QPointF to(std::nearbyint(step * static_cast<float>(i)), H / 2 - in.s(i) / 2.0);
             pane.line(at, to, c1);
             at = to;
         }
-    };
-    polyline(left, m.H);
-    polyline(right, right.measures().H);
+    });
 }
 
 void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     const PaneMeasures m = left.measures();
     const QRgb red = qRgb(in.s(1), 0, 0);
-    left.box({0, 0}, {double(m.W), double(m.H)}, red, true);
-    right.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+    drawOnBoth(left, right, [&](PaneCanvas& pane) {
+        pane.box({0, 0}, {double(m.W), double(m.H)}, red, true);
+    });
 }
 
 void crossings(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {

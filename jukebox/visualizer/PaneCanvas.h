@@ -16,6 +16,7 @@ struct PaneMeasures {
     int H = 0;
     int OW = 0;
     int OH = 0;
+    bool operator==(const PaneMeasures&) const = default;
 };
 
 class PaneCanvas {
@@ -37,6 +38,9 @@ public:
     // the key stays exact).
     virtual void transparentPicture(const QImage& picture, const QRect& target, const QRect& source,
                                     QRgb key) = 0;
+    // Makes this pane's picture a copy of `from`'s, when both measure the same and keep their
+    // pictures alike; false (and nothing changed) otherwise.
+    virtual bool copyPicture(PaneCanvas& from) = 0;
 };
 
 } // namespace kj::visualizer

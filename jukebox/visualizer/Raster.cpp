@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 
 namespace kj::visualizer::raster {
 namespace {
+
+// wmemset is the C library's fill of 32-bit words, vectorised where the processor allows, which
+// a plain loop at this build's optimisation is not.
+static_assert(sizeof(wchar_t) == sizeof(QRgb));
+void fill(QRgb* to, int n, QRgb c) {
+    std::wmemset(reinterpret_cast<wchar_t*>(to), static_cast<wchar_t>(c),
+                 static_cast<std::size_t>(n));
+}
 
 struct Surface {
     explicit Surface(QImage& image)
@@ -26,7 +35,7 @@ struct Surface {
         x1 = std::max(x1, 0);
         x2 = std::min(x2, w - 1);
         if (x1 <= x2)
-            std::fill(row(y) + x1, row(y) + x2 + 1, c);
+            fill(row(y) + x1, x2 - x1 + 1, c);
     }
 };
 
@@ -77,23 +86,39 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
         x1 = static_cast<int>(std::lround(tx));
         y1 = static_cast<int>(std::lround(ty));
     }
+    // The classic error-term walk. It takes one pixel per step along the longer axis, so each
+    // direction gets its own loop, with the side step chosen without a branch: its pattern is
+    // one the processor could not predict.
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
+    const qsizetype rowStep = sy * (s.stride / qsizetype(sizeof(QRgb)));
+    QRgb* const bits = s.row(0);
+    qsizetype at = y0 * (s.stride / qsizetype(sizeof(QRgb))) + x0; // used only while inside
     int err = dx + dy;
-    for (;;) {
-        s.put(x0, y0, colour);
-        if (x0 == x1 && y0 == y1)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
+    if (dx >= -dy) {
+        for (int n = dx; n > 0; --n) {
+            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
+                bits[at] = colour;
+            const bool stepY = 2 * err <= dx;
+            err += dy + (stepY ? dx : 0);
             x0 += sx;
+            y0 += stepY ? sy : 0;
+            at += sx + (stepY ? rowStep : 0);
         }
-        if (e2 <= dx) {
-            err += dx;
+    } else {
+        for (int n = -dy; n > 0; --n) {
+            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
+                bits[at] = colour;
+            const bool stepX = 2 * err >= dy;
+            err += dx + (stepX ? dy : 0);
+            x0 += stepX ? sx : 0;
             y0 += sy;
+            at += rowStep + (stepX ? sx : 0);
         }
     }
+    if (static_cast<unsigned>(x1) < w && static_cast<unsigned>(y1) < h)
+        bits[at] = colour;
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {
@@ -120,16 +145,24 @@ void circle(QImage& image, QPoint centre, int radius, QRgb colour) {
     if (radius < 0 || cx + radius < 0 || cy + radius < 0 || cx - radius >= s.w ||
         cy - radius >= s.h)
         return;
+    // Each step sets a pixel pair on each of four rows: a row is tested once, its two columns
+    // without branches on the far side.
+    const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
+    auto pair = [&](int row, int dxy) {
+        if (static_cast<unsigned>(row) >= h)
+            return;
+        QRgb* const line = s.row(row);
+        if (static_cast<unsigned>(cx + dxy) < w)
+            line[cx + dxy] = colour;
+        if (static_cast<unsigned>(cx - dxy) < w)
+            line[cx - dxy] = colour;
+    };
     int x = radius, y = 0, err = 1 - radius;
     while (x >= y) {
-        s.put(cx + x, cy + y, colour);
-        s.put(cx - x, cy + y, colour);
-        s.put(cx + x, cy - y, colour);
-        s.put(cx - x, cy - y, colour);
-        s.put(cx + y, cy + x, colour);
-        s.put(cx - y, cy + x, colour);
-        s.put(cx + y, cy - x, colour);
-        s.put(cx - y, cy - x, colour);
+        pair(cy + y, x);
+        pair(cy - y, x);
+        pair(cy + x, y);
+        pair(cy - x, y);
         ++y;
         if (err < 0) {
             err += 2 * y + 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kj::visualizer {
 namespace {
@@ -43,7 +44,50 @@ void RasterCanvas::circle(QPointF centre, double radius, QRgb colour) {
 void RasterCanvas::picture(const QImage& picture, const QRectF& target, const QRectF& source) {
     if (picture.isNull() || target.isEmpty())
         return;
-    painter().drawImage(target, picture, source);
+    if (!copyStretchedRows(picture, target, source))
+        painter().drawImage(target, picture, source);
+}
+
+// The bubble painters lay a window of the band, stretched in height only, over the panes on
+// every tick. Which band row each pane row shows is found once, by the same painter call on a
+// picture of row numbers; each tick then copies the window's part of those rows.
+bool RasterCanvas::copyStretchedRows(const QImage& picture, const QRectF& target,
+                                     const QRectF& source) {
+    const auto whole = [](double v) { return v == std::floor(v); };
+    if (picture.format() != QImage::Format_RGB32 || target.width() != source.width() ||
+        target.height() == source.height() || !whole(target.x()) || !whole(target.y()) ||
+        !whole(source.x()) || !whole(source.width()) || source.y() != 0 ||
+        source.height() != picture.height() || source.x() < 0 || source.right() > picture.width())
+        return false; // checked before pixels(), which would end the painter of other pictures
+    QImage& image = pixels();
+    if (image.format() != QImage::Format_RGB32)
+        return false;
+    const QRectF column(0, target.y(), 1, target.height());
+    if (stretchedHeight_ != picture.height() || stretchedTarget_ != column ||
+        paneHeight_ != image.height()) {
+        QImage rows(1, picture.height(), QImage::Format_RGB32);
+        for (int y = 0; y < rows.height(); ++y)
+            rows.setPixel(0, y, 0xFF000000u | static_cast<QRgb>(y));
+        QImage stretched(1, image.height(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        QPainter(&stretched).drawImage(column, rows, QRectF(rows.rect()));
+        sourceRow_.assign(static_cast<std::size_t>(image.height()), -1);
+        for (int y = 0; y < image.height(); ++y)
+            if (const QRgb v = stretched.pixel(0, y); qAlpha(v) != 0)
+                sourceRow_[static_cast<std::size_t>(y)] = static_cast<int>(v & 0xFFFFFF);
+        stretchedHeight_ = picture.height();
+        stretchedTarget_ = column;
+        paneHeight_ = image.height();
+    }
+    const int to = static_cast<int>(target.x()), from = static_cast<int>(source.x());
+    const int first = std::max(to, 0) - to;
+    const int last = std::min(to + static_cast<int>(source.width()), image.width()) - to;
+    for (int y = 0; y < image.height() && first < last; ++y)
+        if (const int row = sourceRow_[static_cast<std::size_t>(y)]; row >= 0)
+            std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(y)) + to + first,
+                        reinterpret_cast<const QRgb*>(picture.constScanLine(row)) + from + first,
+                        sizeof(QRgb) * static_cast<std::size_t>(last - first));
+    return true;
 }
 
 void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target,
@@ -66,6 +110,18 @@ void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target
         keyedSize_ = target.size();
     }
     painter().drawImage(target.topLeft(), keyed_);
+}
+
+bool RasterCanvas::copyPicture(PaneCanvas& from) {
+    auto* source = dynamic_cast<RasterCanvas*>(&from);
+    if (!source || source == this || measures() != from.measures())
+        return false;
+    const QImage& image = source->pixels();
+    QImage& target = pixels();
+    if (image.size() != target.size() || image.format() != target.format())
+        return false;
+    std::memcpy(target.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    return true;
 }
 
 } // namespace kj::visualizer

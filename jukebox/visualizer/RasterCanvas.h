@@ -7,6 +7,7 @@
 #include "jukebox/visualizer/PaneCanvas.h"
 
 #include <QPainter>
+#include <vector>
 
 namespace kj::visualizer {
 
@@ -18,6 +19,7 @@ public:
     void picture(const QImage& picture, const QRectF& target, const QRectF& source) override;
     void transparentPicture(const QImage& picture, const QRect& target, const QRect& source,
                             QRgb key) override;
+    bool copyPicture(PaneCanvas& from) override;
 
 protected:
     // The image to set pixels on, with no painter open on it.
@@ -26,6 +28,15 @@ protected:
     virtual QPainter& painter() = 0;
 
 private:
+    bool copyStretchedRows(const QImage& picture, const QRectF& target, const QRectF& source);
+
+    // For a picture stretched in height only (the band window of the bubbles): the picture's
+    // row that each row of the pane shows, -1 where the picture does not reach.
+    int stretchedHeight_ = -1;
+    QRectF stretchedTarget_;
+    int paneHeight_ = -1;
+    std::vector<int> sourceRow_;
+
     // Last keyed picture, ready to blit: the bubble is drawn many times at one size.
     qint64 keyedFrom_ = 0;
     QRect keyedSource_;

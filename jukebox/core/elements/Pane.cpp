@@ -1,5 +1,6 @@
 #include "Pane.h"
 
+#include <QPaintEvent>
 #include <algorithm>
 
 namespace kj {
@@ -46,7 +47,7 @@ QPainter& Pane::painter() {
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setBrush(Qt::NoBrush);
     }
-    update();
+    changed();
     return *painter_;
 }
 
@@ -63,15 +64,27 @@ const QImage& Pane::surface() {
 QImage& Pane::pixels() {
     ensureSurface();
     endPainting();
-    update();
+    changed();
     return surface_;
+}
+
+// The visualizer draws thousands of shapes per buffer: one repaint request covers them all.
+void Pane::changed() {
+    if (repaintRequested_)
+        return;
+    repaintRequested_ = true;
+    update(innerRect());
+}
+
+QRect Pane::innerRect() const {
+    return QWidget::rect().adjusted(border_, border_, -border_, -border_);
 }
 
 void Pane::erase() {
     ensureSurface();
     endPainting();
     surface_.fill(ToQColor(backColor_));
-    update();
+    changed();
 }
 
 void Pane::setBackColor(ColorValue colour) {
@@ -170,16 +183,19 @@ void Pane::setPicture(const QImage& picture) {
     painter().drawImage(0, 0, picture);
 }
 
-void Pane::paintEvent(QPaintEvent*) {
+// The surface is at least as large as the inside, so it covers the inside by itself: only the
+// border is filled, and only the part asked for is copied, pixel for pixel.
+void Pane::paintEvent(QPaintEvent* event) {
     ensureSurface();
     endPainting();
+    repaintRequested_ = false;
     QPainter p(this);
-    if (border_ > 0) {
-        p.fillRect(QWidget::rect(), QColor(0x40, 0x40, 0x40));
-        p.fillRect(QWidget::rect().adjusted(border_, border_, -border_, -border_), Qt::black);
-    }
-    p.drawImage(QRect(border_, border_, scaleWidth(), scaleHeight()), surface_,
-                QRect(0, 0, scaleWidth(), scaleHeight()));
+    const QRect inner = innerRect();
+    for (const QRect& r : event->region() - inner)
+        p.fillRect(r, QColor(0x40, 0x40, 0x40));
+    const QRect part = event->rect() & inner;
+    if (!part.isEmpty())
+        p.drawImage(part.topLeft(), surface_, part.translated(-border_, -border_));
 }
 
 } // namespace kj

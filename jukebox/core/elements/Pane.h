@@ -68,6 +68,8 @@ private:
     void ensureSurface();
     void endPainting();
     void erase();
+    void changed(); // asks for one repaint of the inside
+    QRect innerRect() const;
 
     int border_ = 0;
     ColorValue backColor_ = kBlack;
@@ -76,6 +78,7 @@ private:
     QImage picture_;
     QImage surface_;
     std::optional<QPainter> painter_;
+    bool repaintRequested_ = false;
 };
 
 } // namespace kj
