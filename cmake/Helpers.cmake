@@ -15,6 +15,8 @@ endfunction()
 # kj_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [COST n]): one GoogleTest executable
 # registered with CTest. A high COST starts the long tests first, so that they do not make the tail
 # of a parallel run.
+# LABELS unit marks a test that starts no process, window or server: `ctest -L unit` is the fast
+# run beside the process tests.
 # GUI tests run offscreen; every test gets its own runtime folder so player sockets
 # of parallel tests never meet.
 function(kj_test name)

@@ -76,7 +76,7 @@ bool Form1::ConnectToWinamp() {
     for (const auto& [key, member] : keys)
         *member = ReadSetting("controls", key, kStartupCapacity);
 
-    WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(winamp::kWindowClass, nullptr));
+    WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(win::player::kWindowClass, nullptr));
     if (WinAMPhWnd == 0) {
         // A player just started needs a moment to make its window; looking only once, at once,
         // would find nothing and end the jukebox at its first poll.

@@ -1,13 +1,14 @@
 #include "MonitorFeed.h"
 
-#include <array>
+#include "platform/capture/CaptureFormat.h"
+
 #include <chrono>
 
 namespace kj::player {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kPeriod = std::chrono::microseconds(256 * 1000000LL / 11025);
+constexpr auto kPeriod = capture::kBufferPeriod;
 } // namespace
 
 MonitorFeed::MonitorFeed(Playback& playback, Sink sink)
@@ -19,7 +20,7 @@ MonitorFeed::~MonitorFeed() {
 }
 
 void MonitorFeed::run() {
-    std::array<std::uint8_t, 512> buffer{};
+    capture::Buffer buffer{};
     auto due = Clock::now();
     while (!stop_) {
         // Waits for the sound up to one more period; the device delivers in bursts.

@@ -31,9 +31,9 @@ constexpr std::uint64_t kStartCalls = 3;
 constexpr auto kRetryEvery = std::chrono::seconds(1);
 constexpr auto kCheckEvery = std::chrono::milliseconds(100);
 
-constexpr std::size_t kMonitorBuffer = 512;
-// 44.1 kHz samples per monitor buffer: 256 frames at 11025 Hz.
-constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / 11025;
+constexpr std::size_t kMonitorBuffer = capture::kBufferBytes;
+// 44.1 kHz samples per monitor buffer.
+constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / capture::kSampleRate;
 // A late monitor reader gets at most this much old sound; the rest is dropped.
 constexpr std::size_t kMonitorLimit = 16 * kMonitorSamples;
 
@@ -53,8 +53,8 @@ Playback::Playback(std::function<void()> onEnded)
       monitorIn_(4 * kMonitorSamples) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_U8, 11025, &stereo, AV_SAMPLE_FMT_S16,
-                            kRate, 0, nullptr) == 0)
+    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_U8, capture::kSampleRate, &stereo,
+                            AV_SAMPLE_FMT_S16, kRate, 0, nullptr) == 0)
         monitorSwr_.reset(swr);
     if (monitorSwr_ && swr_init(monitorSwr_.get()) < 0)
         monitorSwr_.reset();
@@ -233,7 +233,7 @@ void Playback::fill(std::int16_t* out, int frames) {
         onEnded_();
 }
 
-bool Playback::takeMonitor(std::span<std::uint8_t, 512> out, int timeoutMs) {
+bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (const std::size_t queued = monitorRing_.available(); queued > kMonitorLimit)
         monitorRing_.skipTo(monitorRing_.read() + ((queued - kMonitorLimit) & ~std::size_t{1}));

@@ -10,6 +10,7 @@
 #include "DecodeThread.h"
 #include "FfmpegHandles.h"
 #include "SampleRing.h"
+#include "platform/capture/CaptureFormat.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -65,7 +66,7 @@ public:
 
     // Waits up to `timeoutMs` for the next 512 bytes of the monitor copy; fills what is missing
     // with silence and returns false when they did not come in time. One reader at a time.
-    bool takeMonitor(std::span<std::uint8_t, 512> out, int timeoutMs);
+    bool takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs);
 
 private:
     static void Callback(void* self, std::uint8_t* stream, int len);

@@ -85,13 +85,13 @@ LRESULT Player::user(const win::WindowMessage& m) {
     case msg::kPlaying:
         switch (playback_.state()) {
         case Playback::State::Playing:
-            return 1;
+            return msg::state::kPlaying;
         case Playback::State::Paused:
-            return 3;
+            return msg::state::kPaused;
         case Playback::State::Stopped:
-            return 0;
+            return msg::state::kStopped;
         }
-        return 0;
+        return msg::state::kStopped;
     case msg::kPosition:
         if (w == 0)
             return static_cast<LRESULT>(playback_.positionMs());

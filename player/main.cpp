@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <messages/MessageWindow.h>
+#include <messages/PlayerMessages.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -41,7 +42,8 @@ int main() {
 
     std::string error;
     auto window = win::MessageWindow::Create(
-        "Winamp v1.x", [&](const win::WindowMessage& m) { return player.handle(m); }, &error);
+        win::player::kWindowClass, [&](const win::WindowMessage& m) { return player.handle(m); },
+        &error);
     if (!window) {
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
         return 1;

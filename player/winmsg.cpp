@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <messages/PlayerMessages.h>
 #include <messages/WindowMessages.h>
 #include <string>
 #include <string_view>
@@ -22,9 +23,9 @@ int Usage() {
                "       winmsg [--class NAME] command ID\n"
                "       winmsg [--class NAME] copydata PATH\n"
                "       winmsg [--class NAME] close\n"
-               "       winmsg [--class NAME] title\n"
-               "The class defaults to \"Winamp v1.x\".\n",
+               "       winmsg [--class NAME] title\n",
                stderr);
+    std::fprintf(stderr, "The class defaults to \"%s\".\n", kj::win::player::kWindowClass);
     return 2;
 }
 
@@ -37,7 +38,7 @@ bool Number(std::string_view text, long long& out) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    std::string className = "Winamp v1.x";
+    std::string className = kj::win::player::kWindowClass;
     if (args.size() >= 2 && args[0] == "--class") {
         className = args[1];
         args.erase(args.begin(), args.begin() + 2);

@@ -3,6 +3,8 @@
 // Everything the visualizer's drawing and its five effect timers read and change, under the
 // names the main window gives them. Form1 owns one of these for the whole run.
 
+#include "platform/capture/CaptureFormat.h"
+
 #include <QImage>
 #include <QSizeF>
 #include <array>
@@ -24,7 +26,7 @@ inline ColourValue toColourValue(QRgb c) {
 }
 
 // One captured buffer: 256 frames of stereo unsigned 8-bit, left sample first, 128 is silence.
-using CaptureBuffer = std::span<const std::uint8_t, 512>;
+using CaptureBuffer = std::span<const std::uint8_t, capture::kBufferBytes>;
 
 // Which effect timers run. Form1 mirrors these onto its QTimers after DrawData and after each
 // effect tick, since both switch them.

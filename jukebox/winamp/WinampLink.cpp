@@ -60,7 +60,7 @@ pid_t StartHidden(const std::string& program) {
 win::HWND WaitForWindow(pid_t& pid, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (const win::HWND hwnd = win::FindWindowA(kWindowClass, nullptr))
+        if (const win::HWND hwnd = win::FindWindowA(win::player::kWindowClass, nullptr))
             return hwnd;
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = -1; // it ended without making its window (for example a copy already runs)

@@ -1,4 +1,4 @@
-// The jukebox's link to the outside player: its window class, the one way messages reach it, and
+// The jukebox's link to the outside player: the one way messages reach it, and
 // starting it when it is not running.
 #pragma once
 
@@ -10,8 +10,6 @@
 #include <sys/types.h>
 
 namespace kj::winamp {
-
-inline constexpr const char* kWindowClass = "Winamp v1.x";
 
 // The player's message table sent to `hwnd` with synchronous sends. Every area sends through
 // this; a window that is gone (or 0) takes nothing and replies 0.

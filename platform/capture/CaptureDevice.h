@@ -1,7 +1,9 @@
 #pragma once
 
-// One open wave-input device: it fills a 512-byte buffer of 11025 Hz stereo unsigned 8-bit
-// sound (left sample first, 128 is silence) at the real-time pace, one buffer at a time.
+// One open wave-input device: it fills a buffer of the capture format (CaptureFormat.h) at the
+// real-time pace, one buffer at a time.
+
+#include "platform/capture/CaptureFormat.h"
 
 #include <array>
 #include <chrono>
@@ -9,12 +11,6 @@
 #include <optional>
 
 namespace kj::capture {
-
-inline constexpr int kSampleRate = 11025;
-inline constexpr int kChannels = 2;
-inline constexpr int kBufferBytes = 512; // 256 frames, 23.2 ms
-
-using Buffer = std::array<std::uint8_t, kBufferBytes>;
 
 enum class Wait {
     Filled,   // the buffer holds the next 23.2 ms of sound

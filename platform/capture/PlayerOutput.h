@@ -3,6 +3,7 @@
 // Device 0: what the player plays, from its output monitor.
 
 #include "platform/capture/CaptureDevices.h"
+#include "platform/messages/PlayerMessages.h"
 
 #include <optional>
 #include <string>
@@ -13,6 +14,6 @@ inline constexpr const char* kPlayerOutputName = "Player output";
 
 // The player's output as a capture device, listed only while the player's window of
 // `className` answers. Opening subscribes to its monitor; the device is gone with the player.
-std::optional<DeviceEntry> playerOutput(const std::string& className = "Winamp v1.x");
+std::optional<DeviceEntry> playerOutput(const std::string& className = win::player::kWindowClass);
 
 } // namespace kj::capture

@@ -30,7 +30,8 @@ bool OutputMonitor::open(const std::string& className) {
     return true;
 }
 
-OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, kBufferBytes> out, int timeoutMs) {
+OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, capture::kBufferBytes> out,
+                                        int timeoutMs) {
     if (!fd_)
         return Read::Closed;
     std::vector<std::uint8_t> packet;
@@ -46,9 +47,9 @@ OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, kBufferBytes> ou
             fd_.reset();
             return Read::Closed;
         }
-        if (frame->payload.size() != kBufferBytes)
+        if (frame->payload.size() != capture::kBufferBytes)
             continue; // not a buffer of ours: skip it
-        std::memcpy(out.data(), frame->payload.data(), kBufferBytes);
+        std::memcpy(out.data(), frame->payload.data(), capture::kBufferBytes);
         return Read::Filled;
     }
 }

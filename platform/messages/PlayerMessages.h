@@ -6,9 +6,12 @@
 
 namespace kj::win::player {
 
+// The class of the player's window, by which every program finds it.
+inline constexpr const char* kWindowClass = "Winamp v1.x";
+
 // WM_USER
 inline constexpr std::int64_t kClearPlaylist = 101; // empty the playlist
-inline constexpr std::int64_t kPlaying = 104;       // reply 1 playing, 3 paused, 0 stopped
+inline constexpr std::int64_t kPlaying = 104;       // reply: one of `state` below
 inline constexpr std::int64_t kPosition = 105;      // wParam 0: position in ms, 1: length in s
 inline constexpr std::int64_t kWritePlaylist = 120; // write "winamp.m3u"
 inline constexpr std::int64_t kSetCurrent = 121;    // entry wParam becomes current
@@ -16,6 +19,13 @@ inline constexpr std::int64_t kSetVolume = 122;     // volume wParam, 0..255
 inline constexpr std::int64_t kCurrent = 125;       // reply is the current entry
 inline constexpr std::int64_t kStreamInfo = 126;    // wParam 0: kHz, 1: kbit/s, 2: channels
 inline constexpr std::int64_t kSoundOutput = 900;   // reply 1 real output, 2 silent fallback
+
+// The replies to kPlaying.
+namespace state {
+inline constexpr std::int64_t kStopped = 0;
+inline constexpr std::int64_t kPlaying = 1;
+inline constexpr std::int64_t kPaused = 3;
+} // namespace state
 
 // The replies to kSoundOutput; 0, as for any unknown message, means the player cannot say.
 inline constexpr std::int64_t kOutputReal = 1;

@@ -28,10 +28,14 @@ PlayerProcess::PlayerProcess() {
 }
 
 PlayerProcess::~PlayerProcess() {
-    if (pid_ > 0 && waitExit(pid_, 0) == -1) {
-        ::kill(pid_, SIGKILL);
-        waitExit(pid_, 2000);
-    }
+    // Runs of this copy may have been started here, restarted by a test or started by the
+    // jukebox in a session of their own: each one ends before its folder goes.
+    for (const pid_t pid : started_)
+        if (waitExit(pid, 0) == -1) {
+            ::kill(pid, SIGKILL);
+            waitExit(pid, 2000);
+        }
+    EndRunsOf(folder_ + "/winamp.exe");
     std::error_code ec;
     fs::remove_all(root_, ec);
 }
@@ -54,7 +58,8 @@ pid_t PlayerProcess::start(bool waitForWindow) {
         ::execl(exe.c_str(), "winamp.exe", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (pid_ <= 0)
+    started_.push_back(pid);
+    if (pid_ <= 0 || ::kill(pid_, 0) != 0) // the first run, or the earlier one has been reaped
         pid_ = pid;
     if (waitForWindow) {
         WaitUntil(
@@ -107,6 +112,28 @@ std::string PlayerProcess::title() const {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     text.resize(static_cast<std::size_t>(win::GetWindowTextA(hwnd_, text.data(), length + 1)));
     return text;
+}
+
+std::vector<pid_t> ProcessesOf(const std::string& exe) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == exe)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+void EndRunsOf(const std::string& exe) {
+    const std::vector<pid_t> runs = ProcessesOf(exe);
+    for (const pid_t pid : runs)
+        ::kill(pid, SIGKILL);
+    for (const pid_t pid : runs)
+        if (::waitpid(pid, nullptr, 0) != pid) // not a child: wait until it has gone
+            WaitUntil([&] { return ::kill(pid, 0) != 0; }, 2000);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

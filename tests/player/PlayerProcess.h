@@ -1,24 +1,29 @@
 #pragma once
 // A real winamp.exe started detached for one test: its own copy of the program in a private
 // player folder and its own runtime folder, with SDL's silent driver unless told otherwise.
+// Every run of that copy ends with the object, whoever started it.
 #include <chrono>
 #include <functional>
 #include <messages/WindowMessages.h>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kj::test {
 
 class PlayerProcess {
 public:
     PlayerProcess();  // prepares the folders and points XDG_RUNTIME_DIR at the runtime folder
-    ~PlayerProcess(); // kills what is still running, removes the folders
+    ~PlayerProcess(); // kills and reaps every run of its copy, removes the folders
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
 
     // From now on the program plays through the machine's sound server (SDL's own choice of
     // driver) instead of SDL's silent driver.
     void useSoundServer() { soundServer_ = true; }
 
-    // Starts the program; with `waitForWindow`, waits until FindWindowA finds it.
+    // Starts the program; with `waitForWindow`, waits until FindWindowA finds it. pid() names
+    // the new run unless an earlier one still runs.
     pid_t start(bool waitForWindow = true);
     // The exit status of `pid` once it has ended, or -1 when it still runs after `timeoutMs`.
     static int waitExit(pid_t pid, int timeoutMs);
@@ -38,9 +43,16 @@ public:
 private:
     std::string root_, folder_, runtime_;
     pid_t pid_ = -1;
+    std::vector<pid_t> started_;
     win::HWND hwnd_ = 0;
     bool soundServer_ = false;
 };
+
+// The ids of running processes started from `exe`.
+std::vector<pid_t> ProcessesOf(const std::string& exe);
+// Kills every running process started from `exe` and waits until each has gone; children of
+// this process are reaped.
+void EndRunsOf(const std::string& exe);
 
 // Polls `done` every 20 ms until it holds or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -107,6 +107,21 @@ void Copy(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// Ends, whatever way the test leaves, both programs' copies and the tracer: the player lives in
+// a session of its own and outlives a jukebox that fails to close it.
+struct EndsTheRun {
+    std::vector<std::string> programs;
+    pid_t tracer = -1;
+    ~EndsTheRun() {
+        for (const std::string& exe : programs)
+            EndRunsOf(exe);
+        if (tracer > 0 && PlayerProcess::waitExit(tracer, 0) == -1) {
+            ::kill(-tracer, SIGKILL);
+            PlayerProcess::waitExit(tracer, 5000);
+        }
+    }
+};
+
 } // namespace
 
 TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntimeFolders) {
@@ -133,6 +148,7 @@ TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntim
         << "[Kestrivane]\nWinampPath=" << player << "/\nDirs=" << music << "/\nSuperRandom=1\n";
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
+    EndsTheRun ends{{program + "/kestrivane-jukebox", player + "/winamp.exe"}};
     const pid_t strace = ::fork();
     if (strace == 0) {
         ::setpgid(0, 0);
@@ -161,6 +177,7 @@ TEST(WriteRoots, ABootMessagesAndShutdownWriteOnlyUnderTheProgramPlayerAndRuntim
         ::_exit(127);
     }
     ASSERT_GT(strace, 0);
+    ends.tracer = strace;
 
     // The boot has handed the songs over and started a random one: the title names it.
     win::HWND hwnd = 0;

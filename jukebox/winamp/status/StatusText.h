@@ -2,6 +2,8 @@
 // and when it starts the next random song.
 #pragma once
 
+#include "platform/messages/PlayerMessages.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,9 @@
 namespace kj::status {
 
 // The player's reply to WM_USER 104.
-enum PlayState : std::int64_t { kStopped = 0, kPlaying = 1, kPaused = 3 };
+using win::player::state::kPaused;
+using win::player::state::kPlaying;
+using win::player::state::kStopped;
 
 // "44kHz 128kBits/Sec Stereo" from the replies of WM_USER 126 (kHz, kbit/s, channels); nothing
 // unless the channels are 1 (Mono) or 2 (Stereo), so the former text stays.

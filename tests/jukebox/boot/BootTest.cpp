@@ -65,20 +65,6 @@ struct Shown {
     std::string title;
 };
 
-// The ids of running processes started from `exe`.
-std::vector<pid_t> ProcessesOf(const std::string& exe) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec) == exe)
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 class Boot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -99,9 +85,6 @@ protected:
         music = tree.folder("music");
     }
     void TearDown() override {
-        // A player the jukebox started lives in a session of its own: end it here.
-        for (pid_t pid : ProcessesOf(player.folder() + "/winamp.exe"))
-            ::kill(pid, SIGKILL);
         if (HasFailure())
             std::fprintf(stderr, "player log:\n%s\n", player.log().c_str());
     }
