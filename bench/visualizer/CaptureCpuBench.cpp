@@ -143,7 +143,18 @@ int main(int argc, char* argv[]) {
         coverWatch.start(100);
 
     // Each input: the idle window first, then capture: mode 10 draws nothing, then modes 0 to 9.
+    std::function<void()> run;
     QTimer next;
+    auto finishInput = [&] {
+        next.stop();
+        form.StopCapture();
+        for (Timer* t : {&form.Timer1, &form.Timer2, &form.TL, &form.TR, &form.timbubcheck})
+            t->setEnabled(false);
+        if (++input < std::size(kInputs))
+            QTimer::singleShot(0, run);
+        else
+            form.EndProgram(0);
+    };
     QObject::connect(&next, &QTimer::timeout, [&] {
         if (form.Visnum == 10) {
             measure(nothing);
@@ -153,12 +164,10 @@ int main(int argc, char* argv[]) {
                 shoot(form.Visnum);
         }
         form.Visnum = form.Visnum == 10 ? 0 : form.Visnum + 1;
-        if (form.Visnum == 10) { // this input done: capture stops, the capture loop returns
-            next.stop();
-            form.StopCapture();
-        }
+        if (form.Visnum == 10) // this input done: capture stops, the next input follows
+            finishInput();
     });
-    std::function<void()> run = [&] {
+    run = [&] {
         Play(player.hwnd(), songs[input]);
         QTimer::singleShot(1000, [&] { mark = CpuSeconds(); });
         QTimer::singleShot(1000 + ms, [&] {
@@ -166,13 +175,7 @@ int main(int argc, char* argv[]) {
             form.Visnum = 10;
             next.start(ms);
             mark = CpuSeconds();
-            form.StartVisualizer(); // returns when the capture has stopped
-            for (Timer* t : {&form.Timer1, &form.Timer2, &form.TL, &form.TR, &form.timbubcheck})
-                t->setEnabled(false);
-            if (++input < std::size(kInputs))
-                QTimer::singleShot(0, run);
-            else
-                form.EndProgram(0);
+            form.StartVisualizer(); // capture runs from the event loop until finishInput()
         });
     };
     run();

@@ -18,12 +18,12 @@ void ElementPane::setBackColor(QRgb colour) {
     pane_.setBackColor(toColourValue(colour));
 }
 
-QImage& ElementPane::pixels() {
-    return pane_.pixels();
+QImage& ElementPane::pixels(const QRect& area) {
+    return pane_.pixels(area);
 }
 
-QPainter& ElementPane::painter() {
-    return pane_.painter();
+QPainter& ElementPane::painter(const QRect& area) {
+    return pane_.painter(area);
 }
 
 } // namespace kj::visualizer

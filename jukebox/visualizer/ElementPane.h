@@ -20,8 +20,8 @@ public:
     void setBackColor(QRgb colour) override;
 
 protected:
-    QImage& pixels() override;
-    QPainter& painter() override;
+    QImage& pixels(const QRect& area) override;
+    QPainter& painter(const QRect& area) override;
 
 private:
     Pane& pane_;

@@ -22,13 +22,13 @@ PaneMeasures ImagePane::measures() const {
     return {image_.width(), image_.height(), outer_.width(), outer_.height()};
 }
 
-QImage& ImagePane::pixels() {
+QImage& ImagePane::pixels(const QRect&) {
     painter_.reset();
     image_.bits(); // detach from any copy handed out, so drawing goes to our own image
     return image_;
 }
 
-QPainter& ImagePane::painter() {
+QPainter& ImagePane::painter(const QRect&) {
     if (!painter_) {
         image_.bits();
         painter_ = std::make_unique<QPainter>(&image_);
@@ -37,7 +37,7 @@ QPainter& ImagePane::painter() {
 }
 
 void ImagePane::clear() {
-    pixels().fill(back_);
+    pixels(image_.rect()).fill(back_);
 }
 
 void ImagePane::setBackColor(QRgb colour) {

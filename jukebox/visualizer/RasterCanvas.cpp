@@ -21,31 +21,44 @@ QPoint px(QPointF p) {
     return {px(p.x()), px(p.y())};
 }
 
+// The rectangle with corners a and b, both included.
+QRect spanned(QPoint a, QPoint b) {
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+}
+
+// What a painter may touch for a target: the pixels it covers, and one more for rounding.
+QRect painted(const QRectF& target) {
+    return target.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 } // namespace
 
 void RasterCanvas::line(QPointF from, QPointF to, QRgb colour) {
-    raster::line(pixels(), px(from), px(to), colour | 0xFF000000);
+    const QPoint a = px(from), b = px(to);
+    raster::line(pixels(spanned(a, b)), a, b, colour | 0xFF000000);
 }
 
 void RasterCanvas::box(QPointF a, QPointF b, QRgb colour, bool filled) {
-    const QPoint pa = px(a), pb = px(b);
-    const QRect r(QPoint(std::min(pa.x(), pb.x()), std::min(pa.y(), pb.y())),
-                  QPoint(std::max(pa.x(), pb.x()), std::max(pa.y(), pb.y())));
+    const QRect r = spanned(px(a), px(b));
     if (filled)
-        raster::fillRect(pixels(), r, colour | 0xFF000000);
+        raster::fillRect(pixels(r), r, colour | 0xFF000000);
     else
-        raster::outlineRect(pixels(), r, colour | 0xFF000000);
+        raster::outlineRect(pixels(r), r, colour | 0xFF000000);
 }
 
 void RasterCanvas::circle(QPointF centre, double radius, QRgb colour) {
-    raster::circle(pixels(), px(centre), px(std::abs(radius)), colour | 0xFF000000);
+    const QPoint c = px(centre);
+    const int r = px(std::abs(radius));
+    raster::circle(pixels(QRect(c.x() - r, c.y() - r, 2 * r + 1, 2 * r + 1)), c, r,
+                   colour | 0xFF000000);
 }
 
 void RasterCanvas::picture(const QImage& picture, const QRectF& target, const QRectF& source) {
     if (picture.isNull() || target.isEmpty())
         return;
     if (!copyStretchedRows(picture, target, source))
-        painter().drawImage(target, picture, source);
+        painter(painted(target)).drawImage(target, picture, source);
 }
 
 // The bubble painters lay a window of the band, stretched in height only, over the panes on
@@ -59,7 +72,7 @@ bool RasterCanvas::copyStretchedRows(const QImage& picture, const QRectF& target
         !whole(source.x()) || !whole(source.width()) || source.y() != 0 ||
         source.height() != picture.height() || source.x() < 0 || source.right() > picture.width())
         return false; // checked before pixels(), which would end the painter of other pictures
-    QImage& image = pixels();
+    QImage& image = pixels(painted(target));
     if (image.format() != QImage::Format_RGB32)
         return false;
     const QRectF column(0, target.y(), 1, target.height());
@@ -109,15 +122,15 @@ void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target
         keyedSource_ = source;
         keyedSize_ = target.size();
     }
-    painter().drawImage(target.topLeft(), keyed_);
+    painter(target).drawImage(target.topLeft(), keyed_);
 }
 
 bool RasterCanvas::copyPicture(PaneCanvas& from) {
     auto* source = dynamic_cast<RasterCanvas*>(&from);
     if (!source || source == this || measures() != from.measures())
         return false;
-    const QImage& image = source->pixels();
-    QImage& target = pixels();
+    const QImage& image = source->pixels({});
+    QImage& target = pixels(image.rect());
     if (image.size() != target.size() || image.format() != target.format())
         return false;
     std::memcpy(target.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));

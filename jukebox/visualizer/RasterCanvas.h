@@ -22,10 +22,11 @@ public:
     bool copyPicture(PaneCanvas& from) override;
 
 protected:
-    // The image to set pixels on, with no painter open on it.
-    virtual QImage& pixels() = 0;
+    // The image to set pixels on, with no painter open on it; the caller changes nothing
+    // outside area (which may reach outside the image), so only that needs showing again.
+    virtual QImage& pixels(const QRect& area) = 0;
     // A painter on that image, kept open across picture calls until the next pixels().
-    virtual QPainter& painter() = 0;
+    virtual QPainter& painter(const QRect& area) = 0;
 
 private:
     bool copyStretchedRows(const QImage& picture, const QRectF& target, const QRectF& source);

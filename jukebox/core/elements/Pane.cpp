@@ -32,22 +32,31 @@ void Pane::ensureSurface() {
         return;
     endPainting();
     QImage grown(needed.expandedTo({1, 1}), QImage::Format_RGB32);
-    grown.fill(ToQColor(backColor_));
+    ground_ = ToQColor(backColor_).rgb();
+    grown.fill(ground_);
+    drawn_ = QRect();
     if (!surface_.isNull()) {
         QPainter p(&grown);
         p.drawImage(0, 0, surface_);
+        drawn_ = surface_.rect();
     }
     surface_ = std::move(grown);
+    changed(surface_.rect());
 }
 
 QPainter& Pane::painter() {
+    ensureSurface();
+    return painter(surface_.rect());
+}
+
+QPainter& Pane::painter(const QRect& area) {
     ensureSurface();
     if (!painter_) {
         painter_.emplace(&surface_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setBrush(Qt::NoBrush);
     }
-    changed();
+    changed(area);
     return *painter_;
 }
 
@@ -63,17 +72,25 @@ const QImage& Pane::surface() {
 
 QImage& Pane::pixels() {
     ensureSurface();
+    return pixels(surface_.rect());
+}
+
+QImage& Pane::pixels(const QRect& area) {
+    ensureSurface();
     endPainting();
-    changed();
+    changed(area);
     return surface_;
 }
 
-// The visualizer draws thousands of shapes per buffer: one repaint request covers them all.
-void Pane::changed() {
-    if (repaintRequested_)
+// The visualizer draws thousands of shapes per buffer: a repaint is asked for only when a shape
+// reaches outside the part already asked for.
+void Pane::changed(const QRect& area) {
+    const QRect part = area & surface_.rect();
+    drawn_ |= part;
+    if (requested_.contains(part) || part.isEmpty())
         return;
-    repaintRequested_ = true;
-    update(innerRect());
+    requested_ |= part;
+    update(requested_.translated(border_, border_) & innerRect());
 }
 
 QRect Pane::innerRect() const {
@@ -83,8 +100,17 @@ QRect Pane::innerRect() const {
 void Pane::erase() {
     ensureSurface();
     endPainting();
-    surface_.fill(ToQColor(backColor_));
-    changed();
+    const QRgb colour = ToQColor(backColor_).rgb();
+    const QRect changes = colour == ground_ ? drawn_ : surface_.rect();
+    if (changes == surface_.rect())
+        surface_.fill(colour);
+    else
+        for (int y = changes.top(); y <= changes.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + changes.left(),
+                        changes.width(), colour);
+    changed(changes);
+    ground_ = colour;
+    drawn_ = QRect();
 }
 
 void Pane::setBackColor(ColorValue colour) {
@@ -188,7 +214,7 @@ void Pane::setPicture(const QImage& picture) {
 void Pane::paintEvent(QPaintEvent* event) {
     ensureSurface();
     endPainting();
-    repaintRequested_ = false;
+    requested_ = QRect();
     QPainter p(this);
     const QRect inner = innerRect();
     for (const QRect& r : event->region() - inner)

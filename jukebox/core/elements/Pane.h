@@ -54,12 +54,15 @@ public:
     void setAutoSize(bool autoSize) { autoSize_ = autoSize; }
 
     // The surface, for reading or for a caller's own painter. Draw through `painter()` to batch
-    // many operations; the pane shows them at its next repaint.
+    // many operations; the pane shows them at its next repaint. With an area (surface pixels,
+    // may reach outside), the caller changes nothing outside it and only it is repainted.
     const QImage& surface();
     QPainter& painter();
+    QPainter& painter(const QRect& area);
     // The surface for setting pixels directly, with no painter open on it; the pane shows them
-    // at its next repaint.
+    // at its next repaint, the area alone when one is given.
     QImage& pixels();
+    QImage& pixels(const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,7 +71,7 @@ private:
     void ensureSurface();
     void endPainting();
     void erase();
-    void changed(); // asks for one repaint of the inside
+    void changed(const QRect& area); // asks for a repaint of that part of the surface
     QRect innerRect() const;
 
     int border_ = 0;
@@ -78,7 +81,11 @@ private:
     QImage picture_;
     QImage surface_;
     std::optional<QPainter> painter_;
-    bool repaintRequested_ = false;
+    // What may differ from the ground colour the surface was last filled with, and what differs
+    // from what the pane shows: an erase to the same colour repaints only what was drawn.
+    QRgb ground_ = 0;
+    QRect drawn_;
+    QRect requested_;
 };
 
 } // namespace kj

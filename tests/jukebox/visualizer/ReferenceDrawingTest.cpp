@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QPainter>
+#include <QScreen>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -281,7 +282,9 @@ TEST(ReferenceDrawing, EveryModeDrawsAsRecorded) {
         expectAsRecorded(run, drawOnImages(run), ref, "image panes");
 }
 
-// The window's own panes: the same pictures on their surfaces, and shown as they are.
+// The window's own panes: the same pictures on their surfaces, and shown as they are. Each pane
+// repaints only what a buffer changed, so the window as it is on the screen (its backing store,
+// after the pending repaint) must match the surfaces frame after frame, as must a full repaint.
 TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
     static int argc = 1;
     static char name[] = "visualizer_test";
@@ -304,13 +307,28 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
         ElementPane left(picleft), right(picright);
         const QRect inner(kBorder, kBorder, run.outer.width() - 2 * kBorder,
                           run.outer.height() - 2 * kBorder);
-        // What each pane shows when it is repainted, inside its border.
-        auto shown = [&](Pane& pane) { return pane.grab().toImage().copy(inner); };
+        // What each pane shows when it is repainted whole, inside its border.
+        auto repainted = [&](Pane& pane) {
+            return pane.grab().toImage().copy(inner).convertToFormat(QImage::Format_RGB32);
+        };
+        // What the screen shows of it once the repaints this buffer asked for are done.
+        auto onScreen = [&](Pane& pane) {
+            const QRect r = inner.translated(pane.pos());
+            return window.screen()
+                ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        std::size_t frame = 0;
         const std::vector<std::string> hashes = draw(run, left, right, [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents();
             const QImage l = picleft.surface().copy(0, 0, inner.width(), inner.height());
             const QImage r = picright.surface().copy(0, 0, inner.width(), inner.height());
-            EXPECT_EQ(shown(picleft).convertToFormat(QImage::Format_RGB32), l) << run.name;
-            EXPECT_EQ(shown(picright).convertToFormat(QImage::Format_RGB32), r) << run.name;
+            EXPECT_EQ(onScreen(picleft), l) << run.name << " frame " << frame;
+            EXPECT_EQ(onScreen(picright), r) << run.name << " frame " << frame;
+            EXPECT_EQ(repainted(picleft), l) << run.name << " frame " << frame;
+            EXPECT_EQ(repainted(picright), r) << run.name << " frame " << frame++;
             return hash(l, r);
         });
         expectAsRecorded(run, hashes, ref, "window panes");
