@@ -5,6 +5,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -75,7 +76,11 @@ Playback::~Playback() {
 
 void Playback::startOutput() {
     switchOutput(openOutput());
-    keeper_ = std::thread([this] { keepOutput(); });
+    keeper_ = std::thread([this] {
+        keepOutput();
+        // SDL keeps its error text per thread; a thread it did not start must free it itself.
+        SDL_TLSCleanup();
+    });
 }
 
 // The real output, else the silent stand-in, not yet started; logs each change of the kind.
