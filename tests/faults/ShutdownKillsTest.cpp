@@ -83,7 +83,9 @@ TEST_F(ShutdownKills, EveryKillLeavesEachFileOldOrNewAndWhole) {
     const std::timespec sent = BootAndStop();
     ASSERT_EQ(rig.waitExit(30s), 0);
     const double duration = Seconds(Now()) - Seconds(sent);
-    const double writesEnd = Modified(rig.file("jukebox.ini")) - Seconds(sent);
+    // A file's time stamp comes from a coarser clock than Now(): writes done within a tick of the
+    // signal may read as done before it.
+    const double writesEnd = std::max(0.0, Modified(rig.file("jukebox.ini")) - Seconds(sent));
     const std::string newIni = Slurp(rig.file("jukebox.ini"));
     const std::string newPool = Slurp(rig.file("rndbuffer.m3u"));
     rig.killPlayers();
@@ -111,7 +113,8 @@ TEST_F(ShutdownKills, EveryKillLeavesEachFileOldOrNewAndWhole) {
     const int kills = env ? std::max(1, std::atoi(env)) : 20;
     std::mt19937 random(std::random_device{}());
     // Every other kill aims at the writes, which take only the first part of the shutdown.
-    std::uniform_real_distribution<double> anyTime(0, duration), writing(0, writesEnd * 1.2);
+    std::uniform_real_distribution<double> anyTime(0, duration),
+        writing(0, std::max(writesEnd * 1.2, 0.001));
     int before = 0, inside = 0, after = 0;
     std::size_t mostLeftovers = 0;
     for (int k = 0; k < kills; ++k) {
