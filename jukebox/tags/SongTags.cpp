@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
@@ -74,6 +75,16 @@ struct OpenSong {
     TagLib::FileStream stream; // outlives ref, which reads through it
     TagLib::FileRef ref;
 };
+
+// The song opened for reading its tags; null for what is no regular file, has tags too large to
+// read, or is of no format TagLib knows.
+std::unique_ptr<OpenSong> Open(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+        return nullptr;
+    auto song = std::make_unique<OpenSong>(path);
+    return song->ref.isNull() ? nullptr : std::move(song);
+}
 
 // The file's tags other than ID3v1, best first: clsID3 alone reads ID3v1, through the jukebox's
 // code page.
@@ -158,25 +169,19 @@ void AddApe(TagLib::APE::Tag* tag, std::vector<Picture>& out) {
 } // namespace
 
 SongText ReadText(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+    const auto song = Open(path);
+    if (!song)
         return {};
-    const OpenSong song(path);
-    if (song.ref.isNull())
-        return {};
-    const auto tags = TagsOf(song.ref.file());
+    const auto tags = TagsOf(song->ref.file());
     return {FirstOf(tags, &TagLib::Tag::title), FirstOf(tags, &TagLib::Tag::artist),
             FirstOf(tags, &TagLib::Tag::album)};
 }
 
 std::vector<Picture> ReadPictures(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+    const auto song = Open(path);
+    if (!song)
         return {};
-    const OpenSong song(path);
-    if (song.ref.isNull())
-        return {};
-    TagLib::File* file = song.ref.file();
+    TagLib::File* file = song->ref.file();
     std::vector<Picture> out;
     if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
         AddId3v2(f->ID3v2Tag(), out);
