@@ -44,8 +44,10 @@ struct Connection {
 thread_local std::map<HWND, Connection> t_connections;
 
 std::mutex g_tableMutex;
+// Never destroyed: a thread still exchanging messages while the program ends (the jukebox's
+// poll does not hold up its end) must not find the table freed under it.
 std::map<HWND, std::shared_ptr<Peer>>& Table() {
-    static std::map<HWND, std::shared_ptr<Peer>> table;
+    static auto& table = *new std::map<HWND, std::shared_ptr<Peer>>;
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "JukeboxRig.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -153,6 +154,10 @@ int JukeboxRig::waitExit(std::chrono::milliseconds timeout) {
             if (::waitpid(pid_, &status, WNOHANG) != pid_)
                 return false;
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // A crash's own words are the clue; the folder holding them goes with the rig.
+            if (WIFSIGNALED(status))
+                std::fprintf(stderr, "the jukebox ended by signal %d; its log:\n%s\n",
+                             WTERMSIG(status), log().c_str());
             return true;
         },
         timeout);
