@@ -1,7 +1,7 @@
 // The client's end of the message protocol: the window's greeting and its replies, as the
 // jukebox and the output monitor take them.
-#include "FuzzSupport.h"
-#include "messages/WireFormat.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/messages/WireFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> packet(data, size);

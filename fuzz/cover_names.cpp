@@ -1,6 +1,6 @@
 // Album texts (tag bytes) as cover file names: whatever the text, a cover found lies inside the
 // covers folder.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "jukebox/browser/cards/Covers.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // The tag reader: any file named *.mp3, read, then one field written back in place.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "jukebox/id3/clsID3.h"
 
 #include <cstring>

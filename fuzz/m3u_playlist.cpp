@@ -1,5 +1,5 @@
 // The playlist-file reader: any "winamp.m3u".
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "jukebox/library/PlaylistFile.h"
 
 #include <algorithm>

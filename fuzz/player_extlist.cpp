@@ -1,8 +1,8 @@
 // The player's edit of "winamp.ini": afterwards the jukebox's settings reader finds an `extlist`
 // (the user's, which stays as it was, or the one added), and no other key changes.
-#include "Extlist.h"
-#include "FuzzSupport.h"
-#include "Profile.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/profile/Profile.h"
+#include "player/Extlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const kj::fuzz::Scratch scratch;

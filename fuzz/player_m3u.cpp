@@ -1,7 +1,7 @@
 // The player's reader of its playlist file "winamp.m3u": what it reads, it writes back so that
 // the next start reads the same list.
-#include "FuzzSupport.h"
-#include "M3u.h"
+#include "fuzz/FuzzSupport.h"
+#include "player/M3u.h"
 
 namespace {
 

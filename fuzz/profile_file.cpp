@@ -1,8 +1,8 @@
 // The settings reader and writer. The input is "section\nkey\nvalue\n" and then the bytes of the
 // file: every key the file holds is read, the one key is written, and then the file must still
 // hold every other line, every other key must read as before and the key must read as written.
-#include "FuzzSupport.h"
-#include "Profile.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/profile/Profile.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // The random-pool loader: any "rndbuffer.m3u"; what it loads must survive a save and a load.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "jukebox/library/PoolFile.h"
 
 #include <algorithm>

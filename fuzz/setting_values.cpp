@@ -1,6 +1,6 @@
 // The conversions of settings texts into numbers, colours, key codes, flags and the volume.
-#include "FuzzSupport.h"
-#include "SettingValues.h"
+#include "fuzz/FuzzSupport.h"
+#include "jukebox/core/SettingValues.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The tags beyond ID3v1 and the embedded pictures: any bytes, as a file of each kind TagLib
 // reads, through the text, the pictures and their decoding at a cover box's size.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/tags/SongTags.h"
 

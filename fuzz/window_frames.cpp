@@ -1,9 +1,9 @@
 // The window's end of the message protocol: what the player makes of the packets a client sends.
 // The input is a run of packets, each a 16-bit little-endian length and that many bytes, handed
 // to one fresh player as one connection would: a packet the window refuses ends the connection.
-#include "FuzzSupport.h"
-#include "Player.h"
-#include "messages/WireFormat.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/messages/WireFormat.h"
+#include "player/Player.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Form1.h"
+#include "jukebox/Form1.h"
 
-#include "StopSignals.h"
+#include "jukebox/core/StopSignals.h"
 #include "jukebox/visualizer/CaptureFeed.h"
 #include "jukebox/winamp/StatusPoll.h"
 #include "platform/capture/CaptureDevices.h"

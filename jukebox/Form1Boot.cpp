@@ -1,14 +1,14 @@
 // Start-up and shutdown: connecting to the player while the window is created, the boot on the
 // first tick of timstart, restoring the last run's state, and the shutdown however the window
 // closes.
-#include "Form1.h"
-#include "SettingValues.h"
-#include "StopSignals.h"
+#include "jukebox/Form1.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/StopSignals.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
-#include "messages/PlayerMessages.h"
-#include "messages/WindowMessages.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WindowMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

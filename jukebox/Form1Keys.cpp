@@ -1,14 +1,14 @@
 // Keyboard commands: one key-down handler turns the key into one command; any key release starts
 // the timer that hides the selection frame.
-#include "Form1.h"
-#include "SettingValues.h"
+#include "jukebox/Form1.h"
 #include "jukebox/browser/keys/Jump.h"
 #include "jukebox/browser/keys/Paging.h"
 #include "jukebox/browser/keys/VolumeStep.h"
-#include "keys/VirtualKey.h"
+#include "jukebox/core/SettingValues.h"
+#include "platform/keys/VirtualKey.h"
+#include "platform/messages/PlayerMessages.h"
 
 #include <QKeyEvent>
-#include <messages/PlayerMessages.h>
 
 namespace kj {
 namespace {

@@ -1,7 +1,7 @@
 // Library and playlists: the player's playlist rebuilt from the music folders, read back into
 // PlayList1, and the jukebox's own random play.
-#include "Form1.h"
-#include "SettingValues.h"
+#include "jukebox/Form1.h"
+#include "jukebox/core/SettingValues.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"

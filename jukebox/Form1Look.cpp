@@ -1,10 +1,10 @@
 // The look: colour and font settings applied in turn with the screen layout, while the window is
 // being created.
-#include "Form1.h"
-#include "SettingValues.h"
+#include "jukebox/Form1.h"
+#include "jukebox/core/SettingValues.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/winamp/WinampLink.h"
-#include "messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessages.h"
 
 #include <QGuiApplication>
 #include <QPainter>

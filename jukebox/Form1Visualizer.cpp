@@ -2,7 +2,7 @@
 // colour band and the five effect timers. While a device is open its buffers set the pace: the
 // window's event loop is woken for each one, and the effect timers and the poll tick once per
 // buffer, just before it is drawn.
-#include "Form1.h"
+#include "jukebox/Form1.h"
 #include "jukebox/visualizer/CaptureFeed.h"
 #include "jukebox/visualizer/ColourBand.h"
 #include "jukebox/visualizer/DrawData.h"

@@ -1,6 +1,6 @@
 // Winamp link: messages to the player's window, and the poll that follows what it plays. The
 // poll's exchanges run on a thread of their own; what they bring back is shown here.
-#include "Form1.h"
+#include "jukebox/Form1.h"
 #include "jukebox/winamp/StatusPoll.h"
 #include "jukebox/winamp/status/StatusText.h"
 

@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "jukebox/Form1.h"
 
 #include <QApplication>
 #include <cstdlib>

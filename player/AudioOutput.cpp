@@ -1,4 +1,4 @@
-#include "AudioOutput.h"
+#include "player/AudioOutput.h"
 
 #include <SDL.h>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "DecodeThread.h"
+#include "player/DecodeThread.h"
 
 #include <array>
 #include <chrono>

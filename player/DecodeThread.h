@@ -2,8 +2,8 @@
 // Decodes the song it is handed on a thread of its own, up to 1.5 s ahead of the output, into a
 // bounded ring that the audio callback reads without waiting: file reading and decoding never
 // hold up the sound.
-#include "Decoder.h"
-#include "SampleRing.h"
+#include "player/Decoder.h"
+#include "player/SampleRing.h"
 
 #include <atomic>
 #include <condition_variable>

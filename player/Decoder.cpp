@@ -1,4 +1,4 @@
-#include "Decoder.h"
+#include "player/Decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

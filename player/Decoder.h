@@ -1,7 +1,7 @@
 #pragma once
 // One song file decoded with FFmpeg into interleaved signed 16-bit stereo at a fixed rate.
-#include "FfmpegHandles.h"
-#include "StreamInfo.h"
+#include "player/FfmpegHandles.h"
+#include "player/StreamInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,7 @@
-#include "Extlist.h"
+#include "player/Extlist.h"
 
 #include "platform/files/WholeFile.h"
-
-#include <Profile.h>
+#include "platform/profile/Profile.h"
 
 namespace kj::player {
 

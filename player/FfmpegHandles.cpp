@@ -1,4 +1,4 @@
-#include "FfmpegHandles.h"
+#include "player/FfmpegHandles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

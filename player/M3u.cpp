@@ -1,7 +1,7 @@
-#include "M3u.h"
+#include "player/M3u.h"
 
-#include "Title.h"
 #include "platform/files/WholeFile.h"
+#include "player/Title.h"
 
 #include <charconv>
 

@@ -4,7 +4,7 @@
 //   #EXTINF:<seconds>,<Artist - Title>     seconds -1 when not known yet
 //   <path>
 // one #EXTINF line before each path, lines ending in "\n".
-#include "Playlist.h"
+#include "player/Playlist.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "MonitorFeed.h"
+#include "player/MonitorFeed.h"
 
 #include "platform/capture/CaptureFormat.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Hands the output monitor a 512-byte buffer every 23.2 ms (256 frames at 11025 Hz) from its
 // own thread, taking the sound from Playback and silence where the sound is late.
-#include "Playback.h"
+#include "player/Playback.h"
 
 #include <atomic>
 #include <cstdint>

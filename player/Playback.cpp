@@ -1,4 +1,4 @@
-#include "Playback.h"
+#include "player/Playback.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -6,18 +6,18 @@
 // The audio callback only copies from the decoded stream, scales by the volume and copies into
 // the monitor's ring: no allocation, no lock, no file. The output runs for the player's whole
 // life; while paused or stopped it plays silence, so the monitor copy keeps the real-time pace.
-#include "AudioOutput.h"
-#include "DecodeThread.h"
-#include "FfmpegHandles.h"
-#include "SampleRing.h"
 #include "platform/capture/CaptureFormat.h"
+#include "platform/messages/Socket.h"
+#include "player/AudioOutput.h"
+#include "player/DecodeThread.h"
+#include "player/FfmpegHandles.h"
+#include "player/SampleRing.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <messages/Socket.h>
 #include <mutex>
 #include <span>
 #include <string>

@@ -1,12 +1,12 @@
-#include "Player.h"
+#include "player/Player.h"
 
-#include "M3u.h"
-#include "Title.h"
+#include "platform/messages/PathBatch.h"
+#include "player/M3u.h"
+#include "player/Title.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <messages/PathBatch.h>
 
 namespace kj::player {
 

@@ -2,13 +2,13 @@
 // The player's answers to its window messages: the playlist, the play commands, the status
 // queries, the volume, the title and the playlist file. Runs on the thread that dispatches the
 // window; the sound itself runs in Playback.
-#include "Playback.h"
-#include "Playlist.h"
+#include "platform/messages/MessageWindow.h"
+#include "platform/messages/PlayerMessages.h"
+#include "player/Playback.h"
+#include "player/Playlist.h"
 
 #include <filesystem>
 #include <functional>
-#include <messages/MessageWindow.h>
-#include <messages/PlayerMessages.h>
 #include <string>
 
 namespace kj::player {

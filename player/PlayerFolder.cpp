@@ -1,4 +1,4 @@
-#include "PlayerFolder.h"
+#include "player/PlayerFolder.h"
 
 namespace kj::player {
 

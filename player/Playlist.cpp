@@ -1,4 +1,4 @@
-#include "Playlist.h"
+#include "player/Playlist.h"
 
 namespace kj::player {
 

@@ -1,4 +1,4 @@
-#include "Title.h"
+#include "player/Title.h"
 
 namespace kj::player {
 

@@ -1,16 +1,16 @@
 // winamp.exe: the stand-in player. It owns the window of class "Winamp v1.x" and plays what its
 // messages ask for until WM_CLOSE or SIGTERM, then writes its playlist and ends.
-#include "Decoder.h"
-#include "Extlist.h"
-#include "MonitorFeed.h"
-#include "Playback.h"
-#include "Player.h"
-#include "PlayerFolder.h"
+#include "platform/messages/MessageWindow.h"
+#include "platform/messages/PlayerMessages.h"
+#include "player/Decoder.h"
+#include "player/Extlist.h"
+#include "player/MonitorFeed.h"
+#include "player/Playback.h"
+#include "player/Player.h"
+#include "player/PlayerFolder.h"
 
 #include <csignal>
 #include <cstdio>
-#include <messages/MessageWindow.h>
-#include <messages/PlayerMessages.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>

@@ -5,11 +5,12 @@
 //   winmsg [--class NAME] close
 //   winmsg [--class NAME] title
 // Exit status: 0 done, 1 no window of that class answers, 2 bad arguments.
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WindowMessages.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <messages/PlayerMessages.h>
-#include <messages/WindowMessages.h>
 #include <string>
 #include <string_view>
 #include <vector>

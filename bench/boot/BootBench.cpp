@@ -11,11 +11,11 @@
 // and the playlist file written), in batches and one message per song, and what the progress
 // line under "Please Be Patient...." cost the boot (its lines drawn, and the counting of songs
 // while the folders are read).
-#include "Form1.h"
-#include "MusicTree.h"
+#include "bench/library/MusicTree.h"
+#include "jukebox/Form1.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/Scan.h"
-#include "messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessages.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // several with a 1000 x 1000 embedded JPEG cover), and a song change showing such a cover beside
 // one whose 1000 x 1000 cover lies in "Albums" (the ID3v1 way).
 //   kj_browser_bench [ROUNDS]        (run offscreen: QT_QPA_PLATFORM=offscreen; needs ffmpeg)
-#include "Form1.h"
+#include "jukebox/Form1.h"
 #include "jukebox/browser/cards/SongCard.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // 2. The poll's processor time while the real player plays: this process and the player, with
 //    the poll running and, as the reference, with it off.
 // 3. Both inside the running jukebox's capture loop, where keys wait for the loop's next pump.
-#include "BenchPlayer.h"
-#include "Form1.h"
+#include "bench/player/BenchPlayer.h"
+#include "jukebox/Form1.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -202,8 +202,9 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
     double cpu0 = 0, t0 = 0;
     const auto report = [&](const char* what) {
         const double wall = Now() - t0;
-        std::printf("%-34s jukebox %5.2f %% of a core (visualizer, keys, poll)   poll %.0f ticks/s\n",
-                    what, (OwnCpuSeconds() - cpu0) / wall * 100, pollTicks / wall);
+        std::printf(
+            "%-34s jukebox %5.2f %% of a core (visualizer, keys, poll)   poll %.0f ticks/s\n", what,
+            (OwnCpuSeconds() - cpu0) / wall * 100, pollTicks / wall);
         cpu0 = OwnCpuSeconds();
         t0 = Now();
         pollTicks = 0;

@@ -1,7 +1,7 @@
 // The library part of the boot on a generated tree, beside `find` over the same tree:
 //   kj_library_bench generate ROOT FILES FOLDERS   make a music tree
 //   kj_library_bench run ROOT                      time both, print side by side
-#include "MusicTree.h"
+#include "bench/library/MusicTree.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"

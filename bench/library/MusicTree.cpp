@@ -1,4 +1,4 @@
-#include "MusicTree.h"
+#include "bench/library/MusicTree.h"
 
 #include <cstdio>
 #include <cstdlib>

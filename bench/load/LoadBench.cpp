@@ -10,8 +10,8 @@
 // onto the screen); the shutdown. Time and memory of the jukebox and of the player per stage.
 // The stages run inside the capture loop's first pump; each key is sent to the window and
 // handled before the next, and the window's other events run every 64 keys.
-#include "Form1.h"
-#include "MusicTree.h"
+#include "bench/library/MusicTree.h"
+#include "jukebox/Form1.h"
 #include "jukebox/library/Scan.h"
 
 #include <QApplication>

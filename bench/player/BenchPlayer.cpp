@@ -1,4 +1,4 @@
-#include "BenchPlayer.h"
+#include "bench/player/BenchPlayer.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,7 @@
 #pragma once
 // A winamp.exe started for a benchmark in a private player folder and runtime folder.
-#include <messages/WindowMessages.h>
+#include "platform/messages/WindowMessages.h"
+
 #include <string>
 #include <sys/types.h>
 

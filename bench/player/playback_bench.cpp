@@ -1,7 +1,7 @@
 // CPU of winamp.exe while it plays a 128 kbit/s MP3 into SDL's silent sink, beside
 // `ffmpeg -re` decoding the same file in real time to nowhere; resident memory idle and with
 // 100,000 playlist entries.
-#include "BenchPlayer.h"
+#include "bench/player/BenchPlayer.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
 // 100,000 paths handed over with WM_COPYDATA, then WM_USER 120 writes "winamp.m3u"; beside it,
 // `cp` of a file of the same size as the reference for the write.
-#include "BenchPlayer.h"
+#include "bench/player/BenchPlayer.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // winamp.exe, WM_USER 104), beside the same ping-pong over a bare SOCK_SEQPACKET socketpair with
 // a forked echo process: what two processes and the kernel alone cost. The machine is shared,
 // so each side runs five times, interleaved, and the medians are compared.
-#include "BenchPlayer.h"
+#include "bench/player/BenchPlayer.h"
 
 #include <algorithm>
 #include <cstdio>

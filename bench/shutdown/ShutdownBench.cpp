@@ -2,8 +2,8 @@
 // shutdown with a player that answers: the real programs in private folders, SIGTERM to the
 // jukebox, the time until it has ended, and whether the four state keys were saved.
 //   kj_shutdown_bench [RUNS]
-#include "JukeboxRig.h"
-#include "Profile.h"
+#include "platform/profile/Profile.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <algorithm>
 #include <csignal>

@@ -9,8 +9,8 @@
 //   mode-N.png during the two-tone run. Runs on the Qt platform of the environment (xcb under
 //   Xvfb, or offscreen).
 
-#include "Form1.h"
 #include "bench/player/BenchPlayer.h"
+#include "jukebox/Form1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "Dynamic.h"
+#include "jukebox/core/Dynamic.h"
 
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
 
 namespace kj {
 

@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "jukebox/core/Layout.h"
 
 namespace kj {
 

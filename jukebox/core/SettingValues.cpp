@@ -1,4 +1,4 @@
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
 
 #include <algorithm>
 #include <charconv>

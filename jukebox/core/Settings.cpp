@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "jukebox/core/Settings.h"
 
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 namespace kj {
 

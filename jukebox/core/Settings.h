@@ -1,7 +1,7 @@
 // The settings file "jukebox.ini" in the program's folder: the one way it is read and written.
 #pragma once
 
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 #include <cstddef>
 #include <filesystem>

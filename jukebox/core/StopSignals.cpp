@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "jukebox/core/StopSignals.h"
 
 #include <atomic>
 #include <cerrno>

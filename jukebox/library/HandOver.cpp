@@ -1,8 +1,9 @@
 #include "jukebox/library/HandOver.h"
 
+#include "platform/messages/PathBatch.h"
+#include "platform/messages/PlayerMessages.h"
+
 #include <algorithm>
-#include <messages/PathBatch.h>
-#include <messages/PlayerMessages.h>
 
 namespace kj::library {
 namespace {

@@ -1,10 +1,11 @@
 #include "jukebox/library/RandomPlay.h"
 
+#include "platform/messages/PlayerMessages.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <messages/PlayerMessages.h>
 #include <random>
 
 namespace kj::library {

@@ -1,7 +1,8 @@
 #include "jukebox/library/Resume.h"
 
+#include "platform/messages/PlayerMessages.h"
+
 #include <algorithm>
-#include <messages/PlayerMessages.h>
 
 namespace kj::library {
 

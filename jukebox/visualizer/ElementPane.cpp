@@ -1,6 +1,6 @@
 #include "jukebox/visualizer/ElementPane.h"
 
-#include "Pane.h"
+#include "jukebox/core/elements/Pane.h"
 #include "jukebox/visualizer/VisualizerState.h"
 
 namespace kj::visualizer {

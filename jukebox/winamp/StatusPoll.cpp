@@ -1,8 +1,8 @@
 #include "jukebox/winamp/StatusPoll.h"
 
 #include "jukebox/winamp/status/StatusText.h"
-#include "messages/PlayerMessages.h"
-#include "messages/WireFormat.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WireFormat.h"
 
 #include <algorithm>
 #include <condition_variable>

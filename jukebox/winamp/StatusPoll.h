@@ -3,11 +3,12 @@
 // gets the replies handed back; it decides what they mean.
 #pragma once
 
+#include "platform/messages/WindowMessages.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <messages/WindowMessages.h>
 #include <optional>
 #include <string>
 

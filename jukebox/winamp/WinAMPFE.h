@@ -1,7 +1,8 @@
 // The player's window title: the one text that tells which song is playing.
 #pragma once
 
-#include <messages/WindowMessages.h>
+#include "platform/messages/WindowMessages.h"
+
 #include <string>
 
 namespace kj::winamp {

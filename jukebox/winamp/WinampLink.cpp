@@ -1,6 +1,6 @@
 #include "jukebox/winamp/WinampLink.h"
 
-#include "messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessages.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "jukebox/library/PlayerMessages.h"
+#include "platform/messages/WindowMessages.h"
 
 #include <chrono>
-#include <messages/WindowMessages.h>
 #include <string>
 #include <sys/types.h>
 

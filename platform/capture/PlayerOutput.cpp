@@ -1,7 +1,7 @@
 #include "platform/capture/PlayerOutput.h"
 
-#include "messages/OutputMonitor.h"
-#include "messages/WindowMessages.h"
+#include "platform/messages/OutputMonitor.h"
+#include "platform/messages/WindowMessages.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "messages/MessageWindow.h"
+#include "platform/messages/MessageWindow.h"
 
-#include "messages/RuntimeFolder.h"
-#include "messages/WireFormat.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/WireFormat.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,8 +6,8 @@
 // Events are handled only inside dispatch(), on the caller's thread; pollFd() becomes readable
 // when there is something to dispatch, so the window fits into any poll/epoll loop.
 // setTitle() and broadcastAudio() may be called from any thread.
-#include "messages/Socket.h"
-#include "messages/WindowMessages.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WindowMessages.h"
 
 #include <functional>
 #include <memory>

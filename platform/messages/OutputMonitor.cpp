@@ -1,8 +1,8 @@
-#include "messages/OutputMonitor.h"
+#include "platform/messages/OutputMonitor.h"
 
-#include "messages/RuntimeFolder.h"
-#include "messages/WindowMessages.h"
-#include "messages/WireFormat.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/WindowMessages.h"
+#include "platform/messages/WireFormat.h"
 
 #include <cstring>
 #include <vector>

@@ -12,9 +12,9 @@
 //
 // A buffer the reader is too slow to take is dropped by the player, so a reader always gets the
 // latest sound rather than a growing backlog. One OutputMonitor is used from one thread at a time.
-#include "messages/PlayerMessages.h"
-#include "messages/Socket.h"
 #include "platform/capture/CaptureFormat.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/Socket.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "messages/PathBatch.h"
+#include "platform/messages/PathBatch.h"
 
-#include "messages/WireFormat.h"
+#include "platform/messages/WireFormat.h"
 
 #include <cstring>
 

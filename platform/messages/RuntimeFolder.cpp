@@ -1,4 +1,4 @@
-#include "messages/RuntimeFolder.h"
+#include "platform/messages/RuntimeFolder.h"
 
 #include <cerrno>
 #include <cstdlib>

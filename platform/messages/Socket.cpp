@@ -1,4 +1,4 @@
-#include "messages/Socket.h"
+#include "platform/messages/Socket.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "messages/WindowMessages.h"
+#include "platform/messages/WindowMessages.h"
 
-#include "messages/RuntimeFolder.h"
-#include "messages/Socket.h"
-#include "messages/WireFormat.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WireFormat.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "messages/WireFormat.h"
+#include "platform/messages/WireFormat.h"
 
 #include <bit>
 #include <cstring>

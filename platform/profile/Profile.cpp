@@ -1,4 +1,4 @@
-#include "Profile.h"
+#include "platform/profile/Profile.h"
 
 #include "platform/files/WholeFile.h"
 

@@ -8,10 +8,11 @@
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/tags/SongTags.h"
 #include "platform/keys/VirtualKey.h"
-#include "support/TempTree.h"
+#include "platform/messages/WireFormat.h"
+#include "platform/profile/Profile.h"
+#include "player/M3u.h"
+#include "tests/support/TempTree.h"
 
-#include <M3u.h>
-#include <Profile.h>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <messages/WireFormat.h>
 #include <sstream>
 
 using namespace kj;

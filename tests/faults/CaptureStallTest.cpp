@@ -2,9 +2,9 @@
 // than the capture waits, the capture closes, and the window runs on without the visualizer, its
 // poll still following the player and its keys still working. In-process, with the whole window
 // booted offscreen against a real winamp.exe, so that its state can be looked at.
-#include "Form1.h"
-#include "JukeboxRig.h"
-#include "PlayerProcess.h"
+#include "jukebox/Form1.h"
+#include "tests/support/JukeboxRig.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/OffscreenApp.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // A full disk under the jukebox's shutdown: the program folder lives on a small tmpfs (mounted in
 // a mount namespace of this test process) filled up to the last byte. The saves fail, the old
 // files stay whole, no temporary file is left, the failure is said, and the program still ends.
-#include "JukeboxRig.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,8 +2,8 @@
 // removed, a song renamed and a folder made unreadable. The next boot's playlist is the folders
 // as they are now, the saved song that has gone resumes nothing, and nothing crashes. The
 // jukebox runs as an ordinary user, for whom the unreadable folder really is unreadable.
-#include "JukeboxRig.h"
-#include "Profile.h"
+#include "platform/profile/Profile.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The player killed or stopped under a running jukebox: the jukebox never hangs on it (every send
 // gives up after the message time-out), and once the player's window is gone it shuts down the
 // normal way, saving its state and the random pool, and ends.
-#include "JukeboxRig.h"
-#include "Profile.h"
+#include "platform/profile/Profile.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <csignal>
 #include <functional>

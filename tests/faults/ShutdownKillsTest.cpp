@@ -2,8 +2,8 @@
 // into the user's jukebox.ini and the random pool into rndbuffer.m3u: after every kill each file
 // is whole, either as it was or as the shutdown writes it. KJ_FAULT_KILLS sets the number of
 // kills (scripts/faults.sh runs many).
-#include "JukeboxRig.h"
-#include "Profile.h"
+#include "platform/profile/Profile.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,7 +1,11 @@
 // The message table against a really started winamp.exe playing real files in real time.
-#include "PlayerProcess.h"
+#include "tests/support/PlayerProcess.h"
 
-#include "TestMedia.h"
+#include "platform/messages/OutputMonitor.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WireFormat.h"
+#include "tests/support/TestMedia.h"
 
 #include <array>
 #include <cmath>
@@ -9,10 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <messages/OutputMonitor.h>
-#include <messages/RuntimeFolder.h>
-#include <messages/Socket.h>
-#include <messages/WireFormat.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>

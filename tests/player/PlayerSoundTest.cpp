@@ -1,8 +1,8 @@
 // What the player plays, heard through a real sound server: a PulseAudio server of the test's own
 // with a null sink, recorded from its monitor, killed and started again under a playing song.
-#include "PlayerProcess.h"
-#include "PulseServer.h"
-#include "TestMedia.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/PulseServer.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "Extlist.h"
-#include "M3u.h"
-#include "Player.h"
-#include "Playlist.h"
-#include "StreamInfo.h"
-#include "Title.h"
+#include "player/Extlist.h"
+#include "player/M3u.h"
+#include "player/Player.h"
+#include "player/Playlist.h"
+#include "player/StreamInfo.h"
+#include "player/Title.h"
 
 #include <filesystem>
 #include <fstream>

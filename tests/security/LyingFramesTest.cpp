@@ -1,15 +1,15 @@
 // Frames from a peer that lies about them, over a real socket to a really started winamp.exe:
 // every lying packet is a "clear the playlist" request that breaks one rule of the wire format, or
 // a batch of paths of the wrong shape, so a player that took one would show it in its playlist.
-#include "PlayerFixture.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WireFormat.h"
+#include "tests/security/PlayerFixture.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <messages/PlayerMessages.h>
-#include <messages/RuntimeFolder.h>
-#include <messages/Socket.h>
-#include <messages/WireFormat.h>
 #include <sys/socket.h>
 
 using namespace kj;

@@ -2,7 +2,11 @@
 // the wire format, answering with what it is told to. Whatever it says, the client calls return
 // safe values and write nothing outside the buffers they are given.
 #include "jukebox/winamp/WinAMPFE.h"
-#include "support/TempTree.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WindowMessages.h"
+#include "platform/messages/WireFormat.h"
+#include "tests/support/TempTree.h"
 
 #include <array>
 #include <atomic>
@@ -11,10 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <messages/RuntimeFolder.h>
-#include <messages/Socket.h>
-#include <messages/WindowMessages.h>
-#include <messages/WireFormat.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>

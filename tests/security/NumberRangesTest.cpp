@@ -2,13 +2,13 @@
 // table with its parameters at the ends of the 64-bit range and at the edges of the 32-bit one.
 // The player keeps running, answers within each reply's range, takes an index or a volume only
 // where it means one, and writes files that read back whole.
-#include "PlayerFixture.h"
 #include "jukebox/library/PlaylistFile.h"
+#include "platform/messages/OutputMonitor.h"
+#include "platform/profile/Profile.h"
+#include "tests/security/PlayerFixture.h"
 
-#include <Profile.h>
 #include <array>
 #include <climits>
-#include <messages/OutputMonitor.h>
 
 using namespace kj;
 using namespace kj::test;

@@ -1,11 +1,11 @@
 // Paths with any bytes handed to a really started winamp.exe: each is stored as sent or refused,
 // and the "winamp.m3u" it writes keeps one entry per line and reads back to the same playlist,
 // by the jukebox's reader and by the player's own at its next start.
-#include "PlayerFixture.h"
 #include "jukebox/library/PlaylistFile.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/WireFormat.h"
+#include "tests/security/PlayerFixture.h"
 
-#include <messages/RuntimeFolder.h>
-#include <messages/WireFormat.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

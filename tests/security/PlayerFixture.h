@@ -1,8 +1,8 @@
 #pragma once
 // A really started winamp.exe holding three real songs, entry 1 current, and the state a lying
 // peer must not change: the playlist as the player writes it, the current entry and the title.
-#include "PlayerProcess.h"
-#include "TestMedia.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

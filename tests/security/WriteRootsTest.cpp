@@ -2,8 +2,8 @@
 // its own, boots against a real player folder, takes a few messages and shuts down under
 // `strace -ff`; every path either program creates, opens for writing, renames, links, removes or
 // binds lies under the program folder, the player folder or the runtime folder.
-#include "PlayerProcess.h"
-#include "TestMedia.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "SoakLibrary.h"
+#include "tests/soak/SoakLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,10 +6,10 @@
 //   KJ_SOAK_SECONDS   how long the keys are pressed (default 30)
 //   KJ_SOAK_SEED      the seed of the key draws (default a fresh one, printed)
 // Resident memory is sampled and printed; scripts/soak.sh judges it on long runs.
-#include "Form1.h"
-#include "PlayerProcess.h"
-#include "SoakLibrary.h"
-#include "support/OffscreenApp.h"
+#include "jukebox/Form1.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/soak/SoakLibrary.h"
+#include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "jukebox/library/Position.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WindowMessages.h"
 
 #include <array>
-#include <messages/PlayerMessages.h>
-#include <messages/WindowMessages.h>
 
 namespace kj::browser {
 

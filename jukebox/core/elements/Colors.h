@@ -1,7 +1,7 @@
 // Colour values (0x00BBGGRR, red in the low byte) to and from Qt colours.
 #pragma once
 
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
 
 #include <QColor>
 

@@ -2,7 +2,7 @@
 // keeps them exactly while the widget shows them snapped to whole pixels.
 #pragma once
 
-#include "Layout.h"
+#include "jukebox/core/Layout.h"
 
 #include <QWidget>
 #include <cmath>

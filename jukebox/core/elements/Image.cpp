@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "jukebox/core/elements/Image.h"
 
 #include <QPainter>
 

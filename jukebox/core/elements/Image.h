@@ -2,7 +2,7 @@
 // the picture's natural size.
 #pragma once
 
-#include "Element.h"
+#include "jukebox/core/elements/Element.h"
 
 #include <QImage>
 

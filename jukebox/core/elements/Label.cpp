@@ -1,6 +1,6 @@
-#include "Label.h"
+#include "jukebox/core/elements/Label.h"
 
-#include "Colors.h"
+#include "jukebox/core/elements/Colors.h"
 
 #include <QMouseEvent>
 

@@ -2,8 +2,8 @@
 // name, point size, weight and colour set one by one as the settings give them.
 #pragma once
 
-#include "Element.h"
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/elements/Element.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "List.h"
+#include "jukebox/core/elements/List.h"
 
 #include <utility>
 

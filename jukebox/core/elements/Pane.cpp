@@ -1,4 +1,4 @@
-#include "Pane.h"
+#include "jukebox/core/elements/Pane.h"
 
 #include <QPaintEvent>
 #include <algorithm>

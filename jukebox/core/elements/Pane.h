@@ -3,8 +3,8 @@
 // left, inside the pane's border; what falls outside is clipped. Pen 1 pixel, no smoothing.
 #pragma once
 
-#include "Colors.h"
-#include "Element.h"
+#include "jukebox/core/elements/Colors.h"
+#include "jukebox/core/elements/Element.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "Shape.h"
+#include "jukebox/core/elements/Shape.h"
 
-#include "Colors.h"
+#include "jukebox/core/elements/Colors.h"
 
 #include <QPainter>
 #include <algorithm>

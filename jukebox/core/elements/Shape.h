@@ -3,8 +3,8 @@
 // over a card leaves the card's labels clickable.
 #pragma once
 
-#include "Element.h"
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/elements/Element.h"
 
 #include <optional>
 

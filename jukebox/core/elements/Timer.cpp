@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "jukebox/core/elements/Timer.h"
 
 #include <QCoreApplication>
 #include <QTimerEvent>

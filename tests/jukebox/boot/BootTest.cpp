@@ -1,10 +1,10 @@
 // Start-up, boot and shutdown of the whole window against a really started winamp.exe, on music
 // folders of real encoded files, with the window offscreen.
-#include "Form1.h"
-#include "PlayerProcess.h"
-#include "TestMedia.h"
-#include "support/TempTree.h"
+#include "jukebox/Form1.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "jukebox/core/Settings.h"
 
-#include "Dynamic.h"
-#include "SettingValues.h"
+#include "jukebox/core/Dynamic.h"
+#include "jukebox/core/SettingValues.h"
 
 #include <filesystem>
 #include <fstream>

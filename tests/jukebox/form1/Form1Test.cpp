@@ -1,7 +1,7 @@
 // The window built offscreen on a 1024 x 768 screen, with pictures and settings of the test's own.
-#include "Form1.h"
+#include "jukebox/Form1.h"
 
-#include "SettingValues.h"
+#include "jukebox/core/SettingValues.h"
 #include "tests/support/OffscreenApp.h"
 
 #include <QApplication>

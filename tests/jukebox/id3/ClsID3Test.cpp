@@ -1,6 +1,6 @@
 #include "jukebox/id3/clsID3.h"
 
-#include "TagFiles.h"
+#include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

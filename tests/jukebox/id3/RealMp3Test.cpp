@@ -1,7 +1,7 @@
 // Tags written by real encoders and taggers, read back and rewritten.
-#include "TagFiles.h"
 #include "jukebox/id3/Windows1252.h"
 #include "jukebox/id3/clsID3.h"
+#include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

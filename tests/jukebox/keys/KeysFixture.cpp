@@ -1,6 +1,6 @@
-#include "KeysFixture.h"
+#include "tests/jukebox/keys/KeysFixture.h"
 
-#include "TestMedia.h"
+#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
 
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 // An offscreen jukebox window with the sample key map, and, where a test asks for one, a real
 // player with a playlist that the window's PlayList1 mirrors.
-#include "Form1.h"
-#include "PlayerProcess.h"
+#include "jukebox/Form1.h"
+#include "tests/support/PlayerProcess.h"
 
 #include <QApplication>
 #include <Qt>

@@ -1,8 +1,8 @@
 // The keyboard commands on the window: real key events, and the real player where the command
 // talks to it.
-#include "KeysFixture.h"
-#include "Layout.h"
-#include "TestMedia.h"
+#include "jukebox/core/Layout.h"
+#include "tests/jukebox/keys/KeysFixture.h"
+#include "tests/support/TestMedia.h"
 
 #include <QKeyEvent>
 

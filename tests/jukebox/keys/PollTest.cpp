@@ -1,7 +1,7 @@
 // The now-playing poll against the real player.
-#include "KeysFixture.h"
-#include "PulseServer.h"
-#include "TestMedia.h"
+#include "tests/jukebox/keys/KeysFixture.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/PulseServer.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

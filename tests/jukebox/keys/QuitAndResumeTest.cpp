@@ -1,7 +1,7 @@
 // The whole jukebox from the keyboard: started for real (player found, library scanned, boot,
 // capture loop), worked with the sample keys, quit with the quit key, and started again.
-#include "KeysFixture.h"
-#include "TestMedia.h"
+#include "tests/jukebox/keys/KeysFixture.h"
+#include "tests/support/TestMedia.h"
 
 #include <QTimer>
 #include <csignal>

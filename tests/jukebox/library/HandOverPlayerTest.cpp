@@ -1,16 +1,16 @@
 // The hand-over against real windows: a really started winamp.exe takes the songs in batches and
 // ends with the same playlist, and writes the same "winamp.m3u", as when it gets one message per
 // song; a player that does not answer the question gets one message per song.
-#include "PlayerProcess.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/winamp/WinampLink.h"
+#include "platform/messages/MessageWindow.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WireFormat.h"
+#include "tests/support/PlayerProcess.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <messages/MessageWindow.h>
-#include <messages/PlayerMessages.h>
-#include <messages/WireFormat.h>
 #include <thread>
 
 using namespace kj;

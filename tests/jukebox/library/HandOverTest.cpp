@@ -1,12 +1,12 @@
 #include "jukebox/library/HandOver.h"
 
+#include "platform/messages/PathBatch.h"
+#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/WireFormat.h"
 #include "tests/jukebox/library/Recorder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <messages/PathBatch.h>
-#include <messages/PlayerMessages.h>
-#include <messages/WireFormat.h>
 
 using namespace kj::library;
 using kj::test::Recorder;
@@ -56,8 +56,9 @@ TEST(AddSongsToWinamp, APlayerThatTakesBatchesGetsThePathsInOrderCutAtTheFrameLi
         ASSERT_TRUE(m.starts_with(kBatch)) << m.substr(0, 40);
         const std::string batch = m.substr(kBatch.size());
         EXPECT_LE(batch.size(), kj::wire::kMaxPayload);
-        if (i + 2 < r.sent.size())
+        if (i + 2 < r.sent.size()) {
             EXPECT_EQ(batch.size(), 3120u * 21) << "a batch before the last is full";
+        }
         const auto paths = kj::wire::SplitPaths(
             {reinterpret_cast<const std::uint8_t*>(batch.data()), batch.size()});
         ASSERT_TRUE(paths);

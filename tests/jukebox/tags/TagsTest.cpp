@@ -1,10 +1,10 @@
 // The tags beyond ID3v1 and the embedded pictures, read from files that real encoders made and
 // outside taggers tagged.
-#include "ModernSongs.h"
 #include "jukebox/tags/SongTags.h"
 #include "jukebox/tags/TextCache.h"
-#include "support/TempTree.h"
-#include "tests/jukebox/id3/TagFiles.h"
+#include "tests/support/TagFiles.h"
+#include "tests/support/ModernSongs.h"
+#include "tests/support/TempTree.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The visualizer inside the window: Form1 offscreen capturing what a real winamp.exe plays,
 // started per test in a private runtime folder; message boxes and the program's end recorded.
-#include "Form1.h"
-#include "PlayerProcess.h"
-#include "TestMedia.h"
+#include "jukebox/Form1.h"
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/ImagePane.h"
 #include "platform/capture/PlayerOutput.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 //                           by side), to look at a mismatch or to compare with the same dump of
 //                           an earlier commit.
 
-#include "Pane.h"
+#include "jukebox/core/elements/Pane.h"
 #include "jukebox/visualizer/ColourBand.h"
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/EffectTimers.h"

@@ -1,6 +1,8 @@
+#include "platform/messages/PathBatch.h"
+
+#include "platform/messages/WireFormat.h"
+
 #include <gtest/gtest.h>
-#include <messages/PathBatch.h>
-#include <messages/WireFormat.h>
 
 using namespace kj::wire;
 

@@ -1,16 +1,18 @@
 // The message layer end to end inside one test process: a MessageWindow dispatched on its own
 // thread and the Win32-shaped calls against it, over real sockets in a private runtime folder.
+#include "platform/messages/WindowMessages.h"
+
+#include "platform/messages/MessageWindow.h"
+#include "platform/messages/OutputMonitor.h"
+#include "platform/messages/RuntimeFolder.h"
+#include "platform/messages/Socket.h"
+#include "platform/messages/WireFormat.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <messages/MessageWindow.h>
-#include <messages/OutputMonitor.h>
-#include <messages/RuntimeFolder.h>
-#include <messages/Socket.h>
-#include <messages/WindowMessages.h>
-#include <messages/WireFormat.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

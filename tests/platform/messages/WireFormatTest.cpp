@@ -1,5 +1,6 @@
+#include "platform/messages/WireFormat.h"
+
 #include <gtest/gtest.h>
-#include <messages/WireFormat.h>
 
 using namespace kj::wire;
 

@@ -1,5 +1,5 @@
-#include "SettingValues.h"
-#include "Settings.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Settings.h"
 #include "platform/keys/VirtualKey.h"
 #include "tests/support/TempTree.h"
 #include "tools/presswatch/Form1.h"

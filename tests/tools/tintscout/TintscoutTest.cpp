@@ -1,5 +1,5 @@
-#include "SettingValues.h"
-#include "Settings.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Settings.h"
 #include "tests/support/TempTree.h"
 #include "tools/tintscout/ColorNumber.h"
 #include "tools/tintscout/Form1.h"

@@ -4,9 +4,9 @@
 
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/SongCard.h"
-#include "support/TempTree.h"
-#include "tests/jukebox/id3/TagFiles.h"
-#include "tests/jukebox/tags/ModernSongs.h"
+#include "tests/support/TagFiles.h"
+#include "tests/support/ModernSongs.h"
+#include "tests/support/TempTree.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "jukebox/browser/cards/FileNames.h"
 #include "jukebox/browser/cards/PlayRequest.h"
 #include "jukebox/browser/cards/SongCard.h"
-#include "jukebox/id3/TagFiles.h"
-#include "support/TempTree.h"
+#include "tests/support/TagFiles.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

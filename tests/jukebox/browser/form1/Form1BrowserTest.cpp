@@ -1,12 +1,12 @@
 // The song browser in the window, offscreen on a 1024 x 768 screen: the page rebuild, the covers,
 // and clicks and enter that play a card through a real player started for the test.
-#include "Form1.h"
-#include "jukebox/id3/TagFiles.h"
-#include "player/PlayerProcess.h"
-#include "player/TestMedia.h"
-#include "support/TempTree.h"
-#include "tests/jukebox/tags/ModernSongs.h"
+#include "jukebox/Form1.h"
+#include "tests/support/TagFiles.h"
+#include "tests/support/ModernSongs.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/TempTree.h"
 
 #include <QApplication>
 #include <QMouseEvent>

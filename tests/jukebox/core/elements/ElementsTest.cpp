@@ -1,9 +1,9 @@
-#include "Image.h"
-#include "Label.h"
-#include "List.h"
-#include "Pane.h"
-#include "TextField.h"
-#include "Timer.h"
+#include "jukebox/core/elements/Image.h"
+#include "jukebox/core/elements/Label.h"
+#include "jukebox/core/elements/List.h"
+#include "jukebox/core/elements/Pane.h"
+#include "jukebox/core/elements/TextField.h"
+#include "jukebox/core/elements/Timer.h"
 
 #include <QApplication>
 #include <QMouseEvent>

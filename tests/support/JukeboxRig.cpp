@@ -1,4 +1,4 @@
-#include "JukeboxRig.h"
+#include "tests/support/JukeboxRig.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "ModernSongs.h"
+#include "tests/support/ModernSongs.h"
 
-#include "../id3/TagFiles.h"
+#include "tests/support/TagFiles.h"
 
 #include <QImage>
 #include <cstdlib>

@@ -2,10 +2,11 @@
 // The real jukebox run as a process, the way a user runs it: its own copy of the program in a
 // program folder, a winamp.exe in a private player folder (the jukebox starts it), music made by
 // real encoders, and a private runtime folder. Everything started is killed afterwards.
+#include "platform/messages/WindowMessages.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <messages/WindowMessages.h>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>

@@ -2,9 +2,10 @@
 // A real winamp.exe started detached for one test: its own copy of the program in a private
 // player folder and its own runtime folder, with SDL's silent driver unless told otherwise.
 // Every run of that copy ends with the object, whoever started it.
+#include "platform/messages/WindowMessages.h"
+
 #include <chrono>
 #include <functional>
-#include <messages/WindowMessages.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "TestMedia.h"
+#include "tests/support/TestMedia.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "TagFiles.h"
+#include "tests/support/TagFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "PlayerProcess.h"
+#include "tests/support/PlayerProcess.h"
 
 #include <csignal>
 #include <cstdlib>
