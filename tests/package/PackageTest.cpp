@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <memory>
 #include <messages/PlayerMessages.h>
 #include <messages/WindowMessages.h>
 #include <sys/prctl.h>
@@ -51,23 +50,16 @@ std::string Setting(const fs::path& ini, const char* section, const char* key) {
 
 class Package : public ::testing::Test {
 protected:
-    // The package is made and unpacked once for the tests of this program.
+    // The package is made once per test run, by the test package.made (ctest -L package).
     static void SetUpTestSuite() {
-        made_ = std::make_unique<kj::test::TempTree>();
-        const std::string out = made_->folder("out");
-        ASSERT_EQ(Shell("'" KJ_CPACK "' -G DEB --config '" KJ_CPACK_CONFIG "' -B '" + out + "' >'" +
-                        out + "/cpack.log' 2>&1"),
-                  0)
-            << ReadWholeFile(out + "/cpack.log").value_or("");
-        for (const auto& e : fs::directory_iterator(out))
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(KJ_PACKAGE_DIR, ec))
             if (e.path().extension() == ".deb")
                 deb_ = e.path();
-        ASSERT_FALSE(deb_.empty());
     }
-    static void TearDownTestSuite() { made_.reset(); }
 
     void SetUp() override {
-        ASSERT_FALSE(deb_.empty()) << "no package was made";
+        ASSERT_FALSE(deb_.empty()) << "no package in " KJ_PACKAGE_DIR ": ctest -L package makes it";
         ASSERT_EQ(Shell("dpkg-deb -x '" + deb_.string() + "' '" + root.string() + "'"), 0);
         ::chmod(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -146,7 +138,6 @@ protected:
     pid_t jukebox_ = -1;
 
 private:
-    static inline std::unique_ptr<kj::test::TempTree> made_;
     static inline fs::path deb_;
 };
 
