@@ -2,8 +2,8 @@
 
 #include "UserFolder.h"
 #include "platform/files/WholeFile.h"
+#include "platform/listing/Names.h"
 
-#include <algorithm>
 #include <array>
 
 namespace fs = std::filesystem;
@@ -27,10 +27,10 @@ bool WriteIfMissing(const fs::path& file, std::string_view contents, std::string
     return files::WriteFileAtomically(file, contents, error);
 }
 
+// The pictures of the look, in the jukebox's two formats, named in any case.
 bool IsPicture(const fs::path& file) {
-    std::string ext = file.extension().string();
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".jpg" || ext == ".bmp";
+    const std::string name = file.filename().string();
+    return listing::MatchesPattern("*.jpg", name) || listing::MatchesPattern("*.bmp", name);
 }
 
 bool CopyPictures(const fs::path& from, const fs::path& to, std::string* error) {
