@@ -12,15 +12,16 @@ function(kj_add_children)
     endforeach()
 endfunction()
 
-# kj_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [COST n]): one GoogleTest executable
-# registered with CTest. A high COST starts the long tests first, so that they do not make the tail
+# kj_test(NAME SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [COST n] [FIXTURE f]): one GoogleTest
+# executable registered with CTest. FIXTURE names the CTest fixture its tests need (run first,
+# once for all of them). A high COST starts the long tests first, so that they do not make the tail
 # of a parallel run.
 # LABELS unit marks a test that starts no process, window or server: `ctest -L unit` is the fast
 # run beside the process tests.
 # GUI tests run offscreen; every test gets its own runtime folder so player sockets
 # of parallel tests never meet.
 function(kj_test name)
-    cmake_parse_arguments(T "" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;COST;FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     if(NOT T_TIMEOUT)
@@ -36,6 +37,9 @@ function(kj_test name)
     endif()
     if(T_COST)
         list(APPEND labels COST ${T_COST})
+    endif()
+    if(T_FIXTURE)
+        list(APPEND labels FIXTURES_REQUIRED ${T_FIXTURE})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

@@ -1,27 +1,52 @@
 #include "jukebox/Form1.h"
+#include "platform/userfolder/FirstStart.h"
+#include "platform/userfolder/UserFolder.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
+std::filesystem::path ExecutableFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
 // The fonts the settings name ("Century Gothic", "MS Sans Serif") resolve through the alias file
 // installed beside the program, on top of the machine's own font configuration.
-void UseFontAliases() {
+void UseFontAliases(const std::filesystem::path& folder) {
     std::error_code ec;
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     const auto aliases = folder / "fonts.conf";
-    if (!ec && std::getenv("FONTCONFIG_FILE") == nullptr && std::filesystem::exists(aliases, ec))
+    if (std::getenv("FONTCONFIG_FILE") == nullptr && std::filesystem::exists(aliases, ec))
         ::setenv("FONTCONFIG_FILE", aliases.c_str(), 1);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    UseFontAliases();
+    const auto folder = ExecutableFolder();
+    UseFontAliases(folder);
     QApplication app(argc, argv);
-    kj::Form1 form;
+
+    // A system install keeps each user's files, pictures included, in the user's own folder.
+    kj::Form1Options options;
+    if (kj::userfolder::IsSystemInstall(folder)) {
+        const auto env = kj::userfolder::XdgEnvironment::FromProcess();
+        const auto user = kj::userfolder::UserFolder(env);
+        std::string error;
+        if (!kj::userfolder::MakeUserFolder(folder, user, kj::userfolder::MusicFolder(env),
+                                            &error)) {
+            QMessageBox::critical(
+                nullptr, kj::Form1::kCaption,
+                QString::fromStdString("Cannot make your jukebox folder: " + error));
+            return 1;
+        }
+        options.programFolder = options.pictureFolder = user;
+    }
+    kj::Form1 form(std::move(options));
     if (form.Ending())
         return 1; // the player folder check failed; its message has been shown
     form.ShowFullScreen();

@@ -3,7 +3,8 @@
 
 namespace kj::player {
 
-// The folder of the running program ("winamp.ini" and "winamp.m3u" live beside it).
+// The folder "winamp.ini" and "winamp.m3u" live in: the running program's own, or for a system
+// install the user's player folder (see platform/userfolder), made when missing.
 std::filesystem::path PlayerFolder();
 
 } // namespace kj::player

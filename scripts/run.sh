@@ -28,79 +28,17 @@ make_demo_library() {
     "$root/scripts/demo-library.sh" "$music" "$program/Albums"
 }
 
-# A first jukebox.ini for this installation; one that is there already is kept, except that an
-# empty "Dirs" (as earlier versions of this script wrote it) is pointed at the demo library.
+# A first jukebox.ini for this installation, from the commented sample the package also ships;
+# one that is there already is kept, except that an empty "Dirs" (as earlier versions of this
+# script wrote it) is pointed at the demo library.
 write_settings() {
     local ini="$program/jukebox.ini"
     if [[ -e "$ini" ]]; then
         sed -i "s|^Dirs=[[:space:]]*\r\?$|Dirs=$music/|" "$ini"
         return 0
     fi
-    cat >"$ini" <<INI
-; Kestrivane Jukebox settings. Section and key names are not case-sensitive.
-
-[Kestrivane]
-; The player's folder: winamp.exe, winamp.ini (its list of extensions) and winamp.m3u live there.
-WinampPath=$install/player/
-; The music folders, separated by ";". Every start builds the playlist from them.
-Dirs=$music/
-; 1 keeps the pool of not yet played random songs across restarts (rndbuffer.m3u).
-SuperRandom=0
-; 1 lets a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag where it has both
-; (ID3v1 fields stop at 30 characters); 0 shows the ID3v1 tag as always.
-PreferFullTags=0
-; 1 shows under "Please Be Patient...." how many songs the start-up has found, then handed to
-; the player (absent or 0: the start-up screen shows nothing moving).
-BootProgress=1
-; 1 hands the songs to a player that takes many in one message: a big library starts several
-; times faster. A player that does not, and absent or 0, gets one message per song.
-BatchHandOver=1
-
-[controls]
-; Key codes of the keys, as the key code finder (presswatch) shows them.
-; Arrows move the frame, Page Down and Page Up turn the page.
-uiup=38
-uidown=40
-uileft=37
-uiright=39
-uinextpage=34
-uiprevpage=33
-; Enter plays the song in the frame, Escape quits (or cancels typing a number).
-enter/play=13
-escape/cancel=27
-; J starts typing a song number on the digit keys, and J again jumps to it.
-callbutton=74
-; The keypad's + and - set the volume (187 and 189 are + and - of the main row).
-volup=107
-voldown=109
-; N next song, B previous song, V next visualization, P pause, S shuffle, R repeat.
-nextsong=78
-prevsong=66
-vistoggle=86
-pause=80
-shuffle=83
-repeat=82
-
-[Visualizations]
-; The colour band: how many colours, how fast they move, and the extra width of the band.
-Number of Colors=3
-Speed=2
-Adjustment Buffer=10
-
-[colors and fonts]
-; Colours are red + 256 x green + 65536 x blue, as the colour finder (tintscout) shows them.
-cursor color=3042024
-lines color=10379055
-songcard font=Century Gothic
-songcard color=6240798
-nowplaying color=6240798
-nowplaying font=Century Gothic
-status color=4862496
-status font=Century Gothic
-
-; The state of the last run, written at every close: the last song, volume, visualization and
-; shuffle are restored from here at the next start.
-INI
+    sed -e "s|@WinampPath@|$install/player/|" -e "s|@Dirs@|$music/|" \
+        "$root/assets/settings/jukebox.ini.in" >"$ini"
 }
 
 # What the last close saved, for the record.
