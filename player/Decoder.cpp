@@ -84,6 +84,8 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, int outRate, std
             info.artist = Tag(dict, "artist");
         if (info.title.empty())
             info.title = Tag(dict, "title");
+        if (info.album.empty())
+            info.album = Tag(dict, "album");
     }
     return d;
 }

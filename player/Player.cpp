@@ -156,6 +156,9 @@ LRESULT Player::command(win::WPARAM id) {
     case msg::kPause:
         playback_.togglePause();
         return 0;
+    case msg::kStop:
+        playback_.stop();
+        return 0;
     case msg::kRepeat:
         repeat_ = !repeat_;
         return 0;

@@ -40,6 +40,8 @@ public:
     bool closeRequested() const { return closeRequested_; }
     const Playlist& playlist() const { return playlist_; }
     bool repeat() const { return repeat_; }
+    // The entry started last, while it is in the list.
+    std::optional<std::size_t> playing() const { return playing_; }
 
 private:
     win::LRESULT user(const win::WindowMessage& m);

@@ -12,6 +12,8 @@ struct StreamInfo {
     std::int64_t durationMs = 0;
     std::string artist;
     std::string title;
+    std::string album;
+    bool operator==(const StreamInfo&) const = default;
 };
 
 // The song's length as the length message gives it: the whole seconds it has completed, and one

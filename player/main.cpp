@@ -1,5 +1,6 @@
 // winamp.exe: the stand-in player. It owns the window of class "Winamp v1.x" and plays what its
-// messages ask for until WM_CLOSE or SIGTERM, then writes its playlist and ends.
+// messages ask for until WM_CLOSE or SIGTERM, then writes its playlist and ends. With a session
+// bus it also answers the desktop's remote control.
 #include "platform/messages/MessageWindow.h"
 #include "platform/messages/PlayerMessages.h"
 #include "player/Decoder.h"
@@ -8,16 +9,20 @@
 #include "player/Playback.h"
 #include "player/Player.h"
 #include "player/PlayerFolder.h"
+#include "player/mpris/Mpris.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 using namespace kj;
 
-int main() {
+int main(int argc, char** argv) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -26,13 +31,15 @@ int main() {
     // Blocked before any thread starts, so every thread leaves them to the signalfd.
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    net::UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+    net::UniqueFd stopFd(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
     net::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!signals || !wake) {
+    if (!stopFd || !wake) {
         std::perror("winamp.exe");
         return 1;
     }
 
+    // The event loop of the remote control; the window and the signals join it below.
+    QCoreApplication app(argc, argv);
     const auto folder = player::PlayerFolder();
     player::Playback playback([fd = wake.get()] {
         const std::uint64_t one = 1;
@@ -40,9 +47,20 @@ int main() {
     });
     player::Player player(playback, folder);
 
+    std::unique_ptr<player::mpris::Mpris> remote;
+    const auto remoteChanged = [&] {
+        if (remote)
+            remote->changed();
+    };
+
     std::string error;
     auto window = win::MessageWindow::Create(
-        win::player::kWindowClass, [&](const win::WindowMessage& m) { return player.handle(m); },
+        win::player::kWindowClass,
+        [&](const win::WindowMessage& m) {
+            const auto result = player.handle(m);
+            remoteChanged();
+            return result;
+        },
         &error);
     if (!window) {
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
@@ -66,10 +84,23 @@ int main() {
         [[maybe_unused]] auto r = ::read(wake.get(), &n, sizeof n);
         if (playback.takeEnded())
             player.songEnded();
+        remoteChanged();
     });
-    window->watch(signals.get(), [&] { stop = true; });
-    while (!stop && !player.closeRequested())
-        window->dispatch(-1);
+    window->watch(stopFd.get(), [&] { stop = true; });
+
+    remote = player::mpris::Mpris::Start(
+        player::mpris::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                         std::getenv("XDG_RUNTIME_DIR")),
+        player, playback, [&](const win::WindowMessage& m) { return player.handle(m); });
+
+    QSocketNotifier events(window->pollFd(), QSocketNotifier::Read);
+    QObject::connect(&events, &QSocketNotifier::activated, [&] {
+        window->dispatch(0);
+        if (stop || player.closeRequested())
+            app.quit();
+    });
+    app.exec();
+    remote.reset();
     if (!player.savePlaylist(&error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
     return 0;

@@ -46,6 +46,7 @@ inline constexpr std::int64_t kRepeat = 40022;    // repeat on/off
 inline constexpr std::int64_t kPrevious = 40044;  // the previous entry plays
 inline constexpr std::int64_t kPlay = 40045;      // play (from the start of the current entry)
 inline constexpr std::int64_t kPause = 40046;     // pause/unpause
+inline constexpr std::int64_t kStop = 40047;      // stop; play starts the current entry again
 inline constexpr std::int64_t kNext = 40048;      // the next entry plays
 inline constexpr std::int64_t kVolumeUp = 40058;
 inline constexpr std::int64_t kVolumeDown = 40059;

@@ -1,0 +1,104 @@
+#include "player/mpris/Mpris.h"
+
+#include "player/mpris/MprisAdaptors.h"
+
+#include <QDBusMessage>
+#include <QTimer>
+#include <unistd.h>
+
+namespace kj::player::mpris {
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kConnectionName = QStringLiteral("mpris");
+
+} // namespace
+
+std::unique_ptr<Mpris> Mpris::Start(const QString& address, const Player& player,
+                                    const Playback& playback, Send send) {
+    if (address.isEmpty())
+        return nullptr;
+    QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(kConnectionName);
+        return nullptr;
+    }
+    std::unique_ptr<Mpris> service(new Mpris(bus, player, playback, std::move(send)));
+    // The adaptors belong to the service (their Qt parent).
+    new RootAdaptor(service.get());
+    new PlayerAdaptor(service.get());
+    // A name of this run's own (the interfaces name each instance): its process id.
+    service->serviceName_ =
+        QStringLiteral("org.mpris.MediaPlayer2.kestrivane.instance%1").arg(::getpid());
+    if (!bus.registerObject(kObjectPath, service.get(), QDBusConnection::ExportAdaptors) ||
+        !bus.registerService(service->serviceName_))
+        return nullptr;
+    service->shown_ = service->view();
+    return service;
+}
+
+Mpris::Mpris(QDBusConnection bus, const Player& player, const Playback& playback, Send send)
+    : bus_(std::move(bus)), player_(player), playback_(playback), send_(std::move(send)) {}
+
+Mpris::~Mpris() {
+    bus_.unregisterService(serviceName_);
+    bus_.unregisterObject(kObjectPath);
+    QDBusConnection::disconnectFromBus(kConnectionName);
+}
+
+void Mpris::changed() {
+    if (refreshDue_)
+        return;
+    refreshDue_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void Mpris::refresh() {
+    refreshDue_ = false;
+    View now = view();
+    const QVariantMap diff = ChangedProperties(shown_, now);
+    shown_ = std::move(now);
+    if (diff.isEmpty())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << diff << QStringList();
+    bus_.send(signal);
+}
+
+void Mpris::command(Command command) {
+    for (const win::WindowMessage& m : MessagesFor(command, playback_.state()))
+        send_(m);
+    refresh();
+}
+
+void Mpris::setVolume(double volume) {
+    send_(VolumeMessage(volume));
+    refresh();
+}
+
+View Mpris::view() {
+    View v;
+    v.state = playback_.state();
+    v.volume = playback_.volume();
+    v.hasSongs = !player_.playlist().empty();
+    const auto playing = player_.playing();
+    if (v.state != Playback::State::Stopped && playing && *playing < player_.playlist().size()) {
+        Track t{*playing, player_.playlist().at(*playing).path, playback_.info(), {}};
+        if (t.path != artSong_) {
+            artSong_ = t.path;
+            artUrl_ = art_.urlFor(t.path);
+        }
+        t.artUrl = artUrl_;
+        v.track = std::move(t);
+    }
+    return v;
+}
+
+qlonglong Mpris::positionUs() const {
+    return qlonglong(playback_.positionMs()) * 1000;
+}
+
+} // namespace kj::player::mpris

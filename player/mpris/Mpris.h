@@ -1,0 +1,57 @@
+#pragma once
+// The player's remote control on the desktop's session bus (the media player interfaces that
+// media keys, applets and phone remotes speak). Every command goes through the player's own
+// message table, so the jukebox sees a remote's song change like any other the player makes.
+// Runs on the thread that dispatches the player's window, under a QCoreApplication.
+#include "player/Player.h"
+#include "player/mpris/CoverArt.h"
+#include "player/mpris/MprisRules.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace kj::player::mpris {
+
+class Mpris : public QObject {
+    Q_OBJECT
+public:
+    using Send = std::function<win::LRESULT(const win::WindowMessage&)>;
+
+    // Serves on the bus at `address` (SessionBusAddress) under a name of this process's own;
+    // null, and the player runs without a remote, when there is no bus or it refuses the name.
+    // `send` hands a message to the player as its window would.
+    static std::unique_ptr<Mpris> Start(const QString& address, const Player& player,
+                                        const Playback& playback, Send send);
+    ~Mpris() override;
+
+    // Call after every event that may have changed the player: once the events pending now are
+    // handled (and their senders answered), the remotes are told what changed.
+    void changed();
+    // Tells the remotes what has changed since they were told last.
+    void refresh();
+
+    // What the interfaces answer.
+    void command(Command command);
+    void setVolume(double volume);
+    View view();
+    qlonglong positionUs() const;
+    QString serviceName() const { return serviceName_; }
+
+private:
+    Mpris(QDBusConnection bus, const Player& player, const Playback& playback, Send send);
+
+    QDBusConnection bus_;
+    QString serviceName_;
+    const Player& player_;
+    const Playback& playback_;
+    Send send_;
+    View shown_; // as the remotes were told last
+    bool refreshDue_ = false;
+    CoverArt art_;
+    std::string artSong_; // the song whose picture artUrl_ names
+    QString artUrl_;
+};
+
+} // namespace kj::player::mpris
