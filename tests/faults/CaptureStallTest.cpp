@@ -4,8 +4,8 @@
 // booted offscreen against a real winamp.exe, so that its state can be looked at.
 #include "jukebox/Form1.h"
 #include "tests/support/JukeboxRig.h"
-#include "tests/support/PlayerProcess.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/PlayerProcess.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -67,15 +67,8 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
         });
     });
     watch.start(20);
-    const auto pump = [&](const std::function<bool()>& done, int ms) {
-        return WaitUntil(
-            [&] {
-                QApplication::processEvents();
-                return done();
-            },
-            ms);
-    };
-    ASSERT_TRUE(pump([&] { return resumed && !form.hWaveIn && !form.timstart.isActive(); }, 30000))
+    ASSERT_TRUE(
+        PumpUntil([&] { return resumed && !form.hWaveIn && !form.timstart.isActive(); }, 30000))
         << "the capture closes and the boot's handler returns";
     watch.stop();
     resumer.join();
@@ -87,7 +80,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     // A song change made at the player: the poll brings the page and the now-playing lines to it.
     player.user(2, kSetCurrent);
     player.command(kPlay);
-    EXPECT_TRUE(pump([&] { return form.PlayList1.currentIndex() == 2; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return form.PlayList1.currentIndex() == 2; }, 5000));
     EXPECT_EQ(form.SongNP.caption(), form.lblSong[0].caption());
 
     // The keys: next song (N) at the player, which the poll follows, and the next visualization.
@@ -98,8 +91,8 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
         QCoreApplication::sendEvent(&form, &up);
     };
     press(Qt::Key_N);
-    EXPECT_TRUE(pump([&] { return player.user(0, kCurrent) == 3; }, 5000));
-    EXPECT_TRUE(pump([&] { return form.PlayList1.currentIndex() == 3; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return player.user(0, kCurrent) == 3; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return form.PlayList1.currentIndex() == 3; }, 5000));
     const auto visnum = form.Visnum;
     press(Qt::Key_V);
     EXPECT_EQ(form.Visnum, (visnum + 1) % 10);

@@ -4,11 +4,13 @@
 // the layout's reference figures are given for.
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace kj::test {
 
@@ -26,6 +28,21 @@ inline std::unique_ptr<QApplication> OffscreenApp(const std::filesystem::path& f
     static int argc = 1;
     static char* argv[] = {program.data(), nullptr};
     return std::make_unique<QApplication>(argc, argv);
+}
+
+// Handles the application's events every 20 ms until `done` holds (true) or `timeoutMs` passes
+// (false).
+template <class Done>
+bool PumpUntil(Done done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        QApplication::processEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 } // namespace kj::test
