@@ -3,9 +3,9 @@
 #include "Form1.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/Covers.h"
-#include "jukebox/browser/cards/PlayRequest.h"
 #include "jukebox/browser/cards/SongCard.h"
 #include "jukebox/id3/Windows1252.h"
+#include "jukebox/library/PlayRequest.h"
 #include "jukebox/winamp/WinAMPFE.h"
 
 #include <messages/WindowMessages.h>
@@ -65,8 +65,8 @@ bool Form1::CardIsEmpty(int Index) const {
 }
 
 void Form1::PlaySelectedCard() {
-    for (const browser::PlayerMessage& m :
-         browser::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
+    for (const library::PlayerMessage& m :
+         library::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
         win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
 }
 

@@ -5,6 +5,7 @@
 #include "jukebox/browser/keys/Jump.h"
 #include "jukebox/browser/keys/Paging.h"
 #include "jukebox/browser/keys/VolumeStep.h"
+#include "jukebox/winamp/WinAMPFE.h"
 #include "keys/VirtualKey.h"
 
 #include <QKeyEvent>
@@ -149,22 +150,23 @@ void Form1::ToggleShuffle() {
 
 void Form1::JumptoPos() {
     const browser::Jump jump = browser::JumpFor(JumpString.text(), PlayList1.count());
+    const library::PlayerMessages player = Winamp();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
         return;
-    case browser::Jump::Kind::SetAndPrevious: {
-        const library::PlayerMessages player = Winamp();
+    case browser::Jump::Kind::SetAndPrevious:
         player.user(jump.number, win::player::kSetCurrent);
         player.command(win::player::kPrevious);
-        return;
-    }
-    case browser::Jump::Kind::LastEntry: {
-        const library::PlayerMessages player = Winamp();
+        break;
+    case browser::Jump::Kind::LastEntry:
         player.command(win::player::kLast);
         player.command(win::player::kPlayCurrent);
-        return;
+        break;
     }
-    }
+    // The page goes to the song the jump plays at once, also when that song was playing already
+    // and restarts under the same title, which the poll would not see as a change.
+    FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)),
+                     player.user(0, win::player::kCurrent));
 }
 
 } // namespace kj

@@ -43,21 +43,22 @@ void KeysTest::TearDown() {
 }
 
 const std::string& KeysTest::LongSong() {
-    static const std::string path = [] {
-        const std::string dir = TestMedia().folder;
-        const std::string out = dir + "/long-keys.mp3";
-        if (!fs::exists(out)) {
-            const std::string tmp = out + "." + std::to_string(::getpid()) + ".mp3";
-            const std::string cmd =
-                "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=300:duration=30 "
-                "-ac 2 -ar 44100 -f wav - | lame --quiet -b 128 --cbr --tt Long --ta Ann - '" +
-                tmp + "' && mv '" + tmp + "' '" + out + "'";
-            if (std::system(cmd.c_str()) != 0)
-                throw std::runtime_error("cannot make " + out);
-        }
-        return out;
-    }();
+    static const std::string path = LongSongTitled("Long");
     return path;
+}
+
+std::string KeysTest::LongSongTitled(const std::string& title) {
+    const std::string out = TestMedia().folder + "/long-keys-" + title + ".mp3";
+    if (!fs::exists(out)) {
+        const std::string tmp = out + "." + std::to_string(::getpid()) + ".mp3";
+        const std::string cmd =
+            "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=300:duration=30 "
+            "-ac 2 -ar 44100 -f wav - | lame --quiet -b 128 --cbr --tt '" +
+            title + "' --ta Ann - '" + tmp + "' && mv '" + tmp + "' '" + out + "'";
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("cannot make " + out);
+    }
+    return out;
 }
 
 void KeysTest::SampleKeys() {

@@ -51,6 +51,8 @@ protected:
 
     // A 30 s MP3 (Ann - Long), made once per run.
     static const std::string& LongSong();
+    // A 30 s MP3 by Ann titled `title`, made once per run.
+    static std::string LongSongTitled(const std::string& title);
 
     static std::unique_ptr<QApplication> app_;
     static std::filesystem::path root_;
