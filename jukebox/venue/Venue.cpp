@@ -1,0 +1,63 @@
+#include "jukebox/venue/Venue.h"
+
+#include <limits>
+
+namespace kj::venue {
+
+std::string ChoiceMessage(Choice choice) {
+    switch (choice) {
+    case Choice::AlreadyQueued:
+        return "Already queued";
+    case Choice::QueueFull:
+        return "Queue full";
+    case Choice::InsertCoin:
+        return "Insert coin";
+    case Choice::PlayNow:
+    case Choice::Queued:
+        break;
+    }
+    return {};
+}
+
+Venue::Venue(VenueSettings settings, std::int64_t credits)
+    : settings_(settings), queue_(settings.maxQueue), credits_(credits < 0 ? 0 : credits) {}
+
+Choice Venue::Choose(Request song, std::optional<Position> playing) {
+    const bool waits = settings_.queue && playing;
+    if (waits)
+        if (const auto refusal = queue_.Refuses(song.entry, playing))
+            return *refusal == Refusal::AlreadyQueued ? Choice::AlreadyQueued : Choice::QueueFull;
+    if (settings_.credits) {
+        if (credits_ <= 0)
+            return Choice::InsertCoin;
+        --credits_;
+    }
+    if (!waits)
+        return Choice::PlayNow;
+    queue_.Add(std::move(song));
+    return Choice::Queued;
+}
+
+bool Venue::Coin() {
+    if (!settings_.credits)
+        return false;
+    constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+    credits_ =
+        credits_ > kMost - settings_.songsPerCoin ? kMost : credits_ + settings_.songsPerCoin;
+    return true;
+}
+
+std::string Venue::StatusText() const {
+    std::string text;
+    if (settings_.queue)
+        text = "Requests: " + std::to_string(queue_.Requests().size());
+    if (settings_.credits)
+        text += (text.empty() ? "" : "   ") + std::string("Credits: ") + std::to_string(credits_);
+    return text;
+}
+
+std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place) {
+    return place ? number + " (" + std::to_string(*place) + ")" : number;
+}
+
+} // namespace kj::venue
