@@ -26,7 +26,8 @@ void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
     if (labelnum < 0 || labelnum >= kCardCount)
         return;
     const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum, cardTags_);
-    lblTagNum[labelnum].setCaption(card.number);
+    lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
+        card.number.toStdString(), venue_.Queue().PlaceOf(PageStart() + labelnum))));
     lblSong[labelnum].setCaption(card.title);
     lblArtist[labelnum].setCaption(card.artist);
 }
@@ -78,7 +79,7 @@ void Form1::ShowSelectedAsPlaying() {
 
 void Form1::EnterCard() {
     shpCursor.show();
-    if (CardIsEmpty(CurrentCard))
+    if (CardIsEmpty(CurrentCard) || !ChooseSong(PageStart() + CurrentCard))
         return;
     PlaySelectedCard();
     ShowSelectedAsPlaying();
@@ -91,6 +92,8 @@ void Form1::on_Form1_CardClicked(int Index) {
         return;
     MoveCursor(Index);
     CurrentCard = std::int16_t(Index);
+    if (!ChooseSong(PageStart() + CurrentCard))
+        return; // it waits in the queue, or was refused
     PlaySelectedCard();
     ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
     ShowSelectedAsPlaying();

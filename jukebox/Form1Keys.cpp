@@ -37,7 +37,7 @@ browser::KeyMap Form1::KeyCodes() const {
     k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
     k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
     k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
-    k.left = code(UiLeft);
+    k.left = code(UiLeft), k.coin = code(JCoin);
     return k;
 }
 
@@ -81,6 +81,8 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::PrevSong:
     case Command::NextSong:
+        if (key.command == Command::NextSong && PlayNextRequest())
+            return;
         if (Shuffle) {
             GetRandomSong();
             return;
@@ -106,6 +108,9 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::PrevPage:
     case Command::NextPage:
         MoveSelectionBy(key.command);
+        return;
+    case Command::Coin:
+        InsertCoin();
         return;
     }
 }
@@ -150,10 +155,16 @@ void Form1::ToggleShuffle() {
 
 void Form1::JumptoPos() {
     const browser::Jump jump = browser::JumpFor(JumpString.text(), PlayList1.count());
+    if (jump.kind == browser::Jump::Kind::None)
+        return;
+    // A typed 0 names no song: it is no request and goes to the player as it is.
+    const library::Position entry = browser::JumpEntry(jump, PlayList1.count());
+    if (entry >= 0 && !ChooseSong(entry))
+        return; // it waits in the queue, or was refused
     const library::PlayerMessages player = Winamp();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
-        return;
+        break;
     case browser::Jump::Kind::SetAndPrevious:
         player.user(jump.number, win::player::kSetCurrent);
         player.command(win::player::kPrevious);
