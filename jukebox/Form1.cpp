@@ -220,7 +220,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 // One-shot: a message shown in lblstatus2 vanishes 500 ms after the timer was switched on.
 void Form1::on_timKillStatus_timeout() {
     timKillStatus.setEnabled(false);
-    lblstatus2.setCaption(QString::fromStdString(restingStatus_)); // the venue's counts, if any
+    ShowStatus({});
+}
+
+std::string Form1::StatusShown() const {
+    return venue::MessageOf(lblstatus2.caption().toStdString(), venueCounts_);
+}
+
+void Form1::ShowStatus(const std::string& message) {
+    lblstatus2.setCaption(QString::fromStdString(venue::StatusLine(message, venueCounts_)));
 }
 
 } // namespace kj

@@ -245,14 +245,18 @@ private:
     void VenueChanged(bool showPlaces);
     // The entry the player plays or holds paused; none when it is stopped.
     std::optional<library::Position> PlayingEntry() const;
-    // The status line as the poll's notes see it: free (empty) while it shows only the venue's
-    // counts, which it shows whenever no message is there.
-    std::string StatusShown() const;
-    // A note of the poll on the status line; an empty note frees the line.
-    void ShowStatusNote(const std::string& note);
+    // The venue's counts, on the status line from now on.
+    void SetVenueCounts(const std::string& counts);
 
     venue::Venue venue_;
-    std::string restingStatus_;
+    std::string venueCounts_; // shown after any message of the status line
+
+public:
+    // ---- Status line (Form1.cpp) ---------------------------------------------------------
+    // The message lblstatus2 shows, without the venue's counts after it; empty for none.
+    std::string StatusShown() const;
+    // Shows `message` on lblstatus2, the venue's counts after it; an empty one clears it.
+    void ShowStatus(const std::string& message);
 
 public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------

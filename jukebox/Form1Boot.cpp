@@ -141,7 +141,7 @@ void Form1::SearchForFirstSong() {
     }
 
     Shuffle = ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
-    lblstatus2.setCaption(Shuffle ? "Shuffle On" : "Shuffle OFF");
+    ShowStatus(Shuffle ? "Shuffle On" : "Shuffle OFF");
 
     // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
     // else, such as the file's own path for an absent key, is the start-up volume, so that no

@@ -72,7 +72,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::RepeatToggle:
         Winamp().command(win::player::kRepeat);
-        lblstatus2.setCaption("Repeat Toggle");
+        ShowStatus("Repeat Toggle");
         timKillStatus.setEnabled(true);
         return;
     case Command::Pause:
@@ -140,10 +140,10 @@ void Form1::StepVolume(Command command) {
 void Form1::ToggleShuffle() {
     if (Shuffle) {
         Shuffle = kFalse;
-        lblstatus2.setCaption("Shuffle off");
+        ShowStatus("Shuffle off");
         return;
     }
-    lblstatus2.setCaption("Shuffle on");
+    ShowStatus("Shuffle on");
     Shuffle = kTrue;
     if (RandomList.count() == 0) {
         library::RandomPool pool;

@@ -26,9 +26,7 @@ void Form1::SetUpVenue() {
         for (venue::Request& r :
              venue::LoadQueue(ProgramFolder() / venue::kQueueFile, PlayList1.items(), s.maxQueue))
             venue_.Queue().Add(std::move(r));
-    restingStatus_ = venue_.StatusText();
-    if (lblstatus2.caption().isEmpty())
-        lblstatus2.setCaption(QString::fromStdString(restingStatus_));
+    SetVenueCounts(venue_.StatusText());
 }
 
 bool Form1::ChooseSong(library::Position entry) {
@@ -46,7 +44,7 @@ bool Form1::ChooseSong(library::Position entry) {
     case venue::Choice::AlreadyQueued:
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
-        lblstatus2.setCaption(QString::fromStdString(venue::ChoiceMessage(choice)));
+        ShowStatus(venue::ChoiceMessage(choice));
         timKillStatus.setEnabled(true);
         return false;
     }
@@ -82,10 +80,7 @@ void Form1::VenueChanged(bool showPlaces) {
         if (!venue::SaveCredits(file, venue_.Credits()))
             ReportUnsaved(file);
     }
-    const bool free = StatusShown().empty();
-    restingStatus_ = venue_.StatusText();
-    if (free)
-        lblstatus2.setCaption(QString::fromStdString(restingStatus_));
+    SetVenueCounts(venue_.StatusText());
     // The cards show the places in the queue.
     if (showPlaces && PageStart() >= 0)
         PlayList1.setCurrentIndex(int(PageStart()));
@@ -100,13 +95,10 @@ std::optional<library::Position> Form1::PlayingEntry() const {
     return player.user(0, win::player::kCurrent);
 }
 
-std::string Form1::StatusShown() const {
-    const std::string shown = lblstatus2.caption().toStdString();
-    return shown == restingStatus_ ? std::string() : shown;
-}
-
-void Form1::ShowStatusNote(const std::string& note) {
-    lblstatus2.setCaption(QString::fromStdString(note.empty() ? restingStatus_ : note));
+void Form1::SetVenueCounts(const std::string& counts) {
+    const std::string message = StatusShown();
+    venueCounts_ = counts;
+    ShowStatus(message);
 }
 
 } // namespace kj

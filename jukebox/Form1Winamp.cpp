@@ -62,13 +62,13 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
     const std::int64_t state = reply.state;
     if (const auto note = status::PlayStateNote(playState_, state, StatusShown()))
-        ShowStatusNote(*note);
+        ShowStatus(*note);
     playState_ = state;
 
     // Whether the sound reaches a real output: asked at most once a second.
     if (reply.soundOutput)
         if (const auto note = status::SoundOutputNote(*reply.soundOutput, StatusShown()))
-            ShowStatusNote(*note);
+            ShowStatus(*note);
 
     if (reply.title != OldTitle.text())
         FollowSongChange(reply.title, reply.current.value_or(-1));

@@ -1,6 +1,7 @@
 #include "jukebox/venue/Venue.h"
 
 #include <limits>
+#include <string_view>
 
 namespace kj::venue {
 
@@ -52,8 +53,27 @@ std::string Venue::StatusText() const {
     if (settings_.queue)
         text = "Requests: " + std::to_string(queue_.Requests().size());
     if (settings_.credits)
-        text += (text.empty() ? "" : "   ") + std::string("Credits: ") + std::to_string(credits_);
+        text = StatusLine(text, "Credits: " + std::to_string(credits_));
     return text;
+}
+
+namespace {
+constexpr std::string_view kGap = "   ";
+}
+
+std::string StatusLine(const std::string& message, const std::string& counts) {
+    if (message.empty() || counts.empty())
+        return message + counts;
+    return message + std::string(kGap) + counts;
+}
+
+std::string MessageOf(const std::string& line, const std::string& counts) {
+    if (counts.empty() || !line.ends_with(counts))
+        return line;
+    std::string message = line.substr(0, line.size() - counts.size());
+    if (message.ends_with(kGap))
+        message.resize(message.size() - kGap.size());
+    return message;
 }
 
 std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place) {

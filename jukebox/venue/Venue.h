@@ -58,6 +58,11 @@ private:
     std::int64_t credits_;
 };
 
+// The status line: a message (empty for none) followed by the venue's counts.
+std::string StatusLine(const std::string& message, const std::string& counts);
+// The message of a status line that ends with `counts`; the whole line when it does not.
+std::string MessageOf(const std::string& line, const std::string& counts);
+
 // The number shown on a card, with the song's place in the queue beside it when it waits:
 // "12 (2)".
 std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place);

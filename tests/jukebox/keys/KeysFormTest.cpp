@@ -325,7 +325,7 @@ TEST_F(KeysTest, TypedNumberOfThePlayingSongMovesThePageToIt) {
 
 TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
     const std::vector<std::string> titles = {"Ay", "Bee", "Cee"};
-    StartPlayer({LongSongTitled(titles[0]), LongSongTitled(titles[1]), LongSongTitled(titles[2])});
+    StartPlayer({SongTitled(titles[0]), SongTitled(titles[1]), SongTitled(titles[2])});
     Form1& f = *form_;
     player_->command(40045);
     Press(key::Shuffle);
@@ -365,7 +365,7 @@ TEST_F(KeysTest, ShuffleNextPlaysTheDrawnSongEvenTheLast) {
     const Case cases[] = {{{"3"}, 2}, {{"50", "3"}, 2}, {{"0", "2"}, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pool.front());
-        StartPlayer({LongSongTitled("Ay"), LongSongTitled("Bee"), LongSongTitled("Cee")});
+        StartPlayer({SongTitled("Ay"), SongTitled("Bee"), SongTitled("Cee")});
         Form1& f = *form_;
         player_->user(2, 121);
         player_->command(40044); // entry 1 plays

@@ -3,8 +3,6 @@
 #include "KeysFixture.h"
 #include "TestMedia.h"
 
-#include <QTimer>
-#include <csignal>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -12,53 +10,7 @@ namespace fs = std::filesystem;
 namespace kj::test {
 namespace {
 
-constexpr const char* kSampleControls = "[controls]\nuiup=38\nuidown=40\nuileft=37\nuiright=39\n"
-                                        "uinextpage=34\nuiprevpage=33\nenter/play=13\n"
-                                        "escape/cancel=27\ncallbutton=74\nvolup=107\n"
-                                        "voldown=109\nnextsong=78\nprevsong=66\nvistoggle=86\n"
-                                        "pause=80\nshuffle=83\nrepeat=82\n";
-
-class QuitAndResume : public KeysTest {
-protected:
-    void TearDown() override {
-        form_.reset();
-        if (player_)
-            for (pid_t pid : started_)
-                ::kill(pid, SIGKILL);
-        KeysTest::TearDown();
-    }
-
-    // Starts the jukebox and runs `whileRunning` inside its capture loop once the poll runs.
-    void Run(const std::function<void()>& whileRunning) {
-        Form1Options options{folder_, {}, true};
-        options.messageBox = [](const std::string& text, MessageIcon, const std::string&) {
-            ADD_FAILURE() << "message box: " << text;
-        };
-        options.endProgram = [this](int status) { ended_.push_back(status); };
-        form_ = std::make_unique<Form1>(std::move(options));
-        form_->show();
-        bool ran = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (ran || !form_->Update.isActive())
-                return;
-            ran = true;
-            whileRunning();
-            if (!form_->Ending())
-                form_->StopCapture();
-        });
-        watch.start(20);
-        ASSERT_TRUE(Spin([&] { return ran && !form_->timstart.isActive(); }, 20000));
-    }
-
-    std::string Ini() const { return ReadFile((folder_ / "jukebox.ini").string()); }
-    bool Plays(std::int64_t entry) {
-        return Spin([&] { return PlayerEntry() == entry && player_->user(0, 104) == 1; }, 5000);
-    }
-
-    std::vector<pid_t> started_;
-    std::vector<int> ended_;
-};
+class QuitAndResume : public BootedTest {};
 
 TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
     player_ = std::make_unique<PlayerProcess>();
