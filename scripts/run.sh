@@ -55,6 +55,15 @@ BootProgress=1
 ; 1 hands the songs to a player that takes many in one message: a big library starts several
 ; times faster. A player that does not, and absent or 0, gets one message per song.
 BatchHandOver=1
+; A jukebox for a venue. 1: a song chosen while another plays waits in a queue (queue.m3u)
+; instead of cutting it; 0: every choice plays at once.
+Queue=0
+; How many requests may wait.
+MaxQueue=20
+; 1: each choice costs a credit, bought with the coin key (credits.txt); 0: songs are free.
+Credits=0
+; Credits that one coin buys.
+SongsPerCoin=1
 
 [controls]
 ; Key codes of the keys, as the key code finder (presswatch) shows them.
@@ -80,6 +89,8 @@ vistoggle=86
 pause=80
 shuffle=83
 repeat=82
+; With Credits=1, the key of the coin acceptor (empty: none). Give it a key no command has.
+coin=
 
 [Visualizations]
 ; The colour band: how many colours, how fast they move, and the extra width of the band.
