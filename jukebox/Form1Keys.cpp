@@ -21,7 +21,10 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 } // namespace
 
 void Form1::keyPressEvent(QKeyEvent* event) {
-    RunCommand(browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes()));
+    const browser::KeyCommand key = browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes());
+    // A coin key held down is one coin: its repeats buy nothing.
+    if (key.command != Command::Coin || !event->isAutoRepeat())
+        RunCommand(key);
     MoveCursor(CurrentCard);
 }
 

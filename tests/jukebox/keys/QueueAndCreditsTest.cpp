@@ -3,6 +3,7 @@
 // and the coin key buys them.
 #include "KeysFixture.h"
 
+#include <QKeyEvent>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -129,6 +130,23 @@ TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
     EXPECT_FALSE(f.lblTagNum[1].caption().contains('('));
     EXPECT_FALSE(fs::exists(folder_ / "queue.m3u"));
     EXPECT_FALSE(fs::exists(folder_ / "credits.txt"));
+}
+
+TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
+    StartVenue({SongTitled("Ay")}, "Credits=1\nSongsPerCoin=3\n");
+    Form1& f = *form_;
+    f.JCoin = "75";
+    Press(Qt::Key_K);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&f, &repeat);
+    }
+    EXPECT_EQ(f.Venue().Credits(), 3);
+    EXPECT_EQ(f.lblstatus2.caption(), "Credits: 3");
+    EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
+    f.JCoin = ""; // no coin key: K is no command
+    Press(Qt::Key_K);
+    EXPECT_EQ(f.Venue().Credits(), 3);
 }
 
 // The whole jukebox, configured as in a bar: a choice without credit queues nothing, the coin
