@@ -27,6 +27,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
 
     std::int64_t playing = -1;
     std::string pool; // as the pool file holds it
+    int poolLeft = 0;
     Run([&] {
         Form1& f = *form_;
         ASSERT_EQ(f.PlayList1.count(), 4);
@@ -39,11 +40,13 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         f.Visnum = 0;
         Press(Qt::Key_V);
         Press(Qt::Key_V);
-        // The boot played a random song from a fresh pool, so the pool is not empty and the
-        // shuffle key leaves it.
-        ASSERT_EQ(f.RandomList.count(), 4);
+        // The boot played a random song from a fresh pool 0..4 (a drawn 0, which names no song,
+        // left it too), so the pool is not empty and the shuffle key leaves it.
+        poolLeft = f.RandomList.count();
+        ASSERT_TRUE(poolLeft == 3 || poolLeft == 4) << poolLeft;
         Press(Qt::Key_S);
         ASSERT_TRUE(f.Shuffle);
+        ASSERT_EQ(f.RandomList.count(), poolLeft);
         for (int i = 0; i < f.RandomList.count(); ++i)
             pool += "\"" + f.RandomList.item(i) + "\"\r\n";
         playing = PlayerEntry();
@@ -70,7 +73,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         EXPECT_EQ(f.Visnum, 2);
         EXPECT_TRUE(f.Shuffle);
         EXPECT_EQ(f.lblstatus2.caption(), "Shuffle On");
-        EXPECT_EQ(f.RandomList.count(), 4); // kept: no random song at this boot
+        EXPECT_EQ(f.RandomList.count(), poolLeft); // kept: no random song at this boot
         // The poll brings the page to the resumed song, and the keys work on.
         EXPECT_TRUE(Spin([&] { return f.PageStart() == playing; }, 3000));
         Press(Qt::Key_Escape);
