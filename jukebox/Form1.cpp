@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <utility>
 
 namespace kj {
@@ -155,6 +156,10 @@ bool Form1::WriteSetting(std::string_view section, std::string_view key,
     return kj::WriteSetting(SettingsPath(), section, key, value);
 }
 
+void Form1::ReportUnsaved(const std::filesystem::path& file) {
+    std::fprintf(stderr, "Kestrivane Jukebox: could not save %s\n", file.c_str());
+}
+
 std::filesystem::path Form1::PicturePath(std::string_view name) const {
     return pictureFolder_.empty() ? std::filesystem::path(name) : pictureFolder_ / name;
 }
@@ -215,7 +220,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 // One-shot: a message shown in lblstatus2 vanishes 500 ms after the timer was switched on.
 void Form1::on_timKillStatus_timeout() {
     timKillStatus.setEnabled(false);
-    lblstatus2.setCaption("");
+    ShowStatus({});
+}
+
+std::string Form1::StatusShown() const {
+    return venue::MessageOf(lblstatus2.caption().toStdString(), venueCounts_);
+}
+
+void Form1::ShowStatus(const std::string& message) {
+    lblstatus2.setCaption(QString::fromStdString(venue::StatusLine(message, venueCounts_)));
 }
 
 } // namespace kj

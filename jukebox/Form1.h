@@ -25,6 +25,7 @@
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
+#include "jukebox/venue/Venue.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
 #include "platform/capture/CaptureDevice.h"
@@ -103,6 +104,9 @@ public:
     std::string ReadSetting(std::string_view section, std::string_view key,
                             std::size_t capacity) const;
     bool WriteSetting(std::string_view section, std::string_view key, std::string_view value) const;
+    // A file that could not be saved (a full disk, a folder made read-only) keeps its old
+    // contents; that is said on the standard error, so that it does not pass for saved.
+    static void ReportUnsaved(const std::filesystem::path& file);
     // A picture file named by bare name, as opened from the current folder.
     std::filesystem::path PicturePath(std::string_view name) const;
     // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
@@ -222,6 +226,39 @@ public:
     // Plays the entry whose number was typed into JumpString.
     void JumptoPos();
 
+    // ---- Venue: requests and credits (Form1Venue.cpp) ---------------------------------------
+    // "Queue", "MaxQueue", "Credits" and "SongsPerCoin" read, and the waiting requests and the
+    // credits of the last run restored. Called by the boot once PlayList1 holds the playlist.
+    void SetUpVenue();
+    // A song chosen by enter, a click or a typed number: true when it is to play at once.
+    // Otherwise it waits in the queue, or it was refused and the status line says why.
+    bool ChooseSong(library::Position entry);
+    // Plays the first waiting request and puts the page on it; false when none waits.
+    bool PlayNextRequest();
+    const venue::Venue& Venue() const { return venue_; }
+
+private:
+    // A coin: its credits added, kept and shown.
+    void InsertCoin();
+    // Keeps the changed queue and credits in their files and shows them on the status line;
+    // with `showPlaces`, the cards are rebuilt with the places in the queue.
+    void VenueChanged(bool showPlaces);
+    // The entry the player plays or holds paused; none when it is stopped.
+    std::optional<library::Position> PlayingEntry() const;
+    // The venue's counts, on the status line from now on.
+    void SetVenueCounts(const std::string& counts);
+
+    venue::Venue venue_;
+    std::string venueCounts_; // shown after any message of the status line
+
+public:
+    // ---- Status line (Form1.cpp) ---------------------------------------------------------
+    // The message lblstatus2 shows, without the venue's counts after it; empty for none.
+    std::string StatusShown() const;
+    // Shows `message` on lblstatus2, the venue's counts after it; an empty one clears it.
+    void ShowStatus(const std::string& message);
+
+public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
     // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
     // length from "Number of Colors" and "Adjustment Buffer".
@@ -313,6 +350,7 @@ public:
     // Key codes of the commands, as read from section "controls".
     Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
         Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
+    Dynamic JCoin; // "coin": a coin acceptor's key, with "Credits" on
 
     // Capture: the open device (none: 0) and its buffer, silence until the first one arrives.
     std::unique_ptr<capture::CaptureDevice> hWaveIn;

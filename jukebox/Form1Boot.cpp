@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 namespace kj {
@@ -27,10 +26,6 @@ constexpr const char* kState = "dont tamper with";
 constexpr int kShutdownMessageTimeoutMs = 400;
 // How long a player started by the jukebox has to make its window.
 constexpr std::chrono::seconds kPlayerStartTimeout{10};
-
-void ReportUnsaved(const std::filesystem::path& file) {
-    std::fprintf(stderr, "Kestrivane Jukebox: could not save %s\n", file.c_str());
-}
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -72,6 +67,7 @@ bool Form1::ConnectToWinamp() {
         {"pause", &JPause},
         {"shuffle", &ShuffleToggle},
         {"repeat", &RepeatToggle},
+        {"coin", &JCoin},
     };
     for (const auto& [key, member] : keys)
         *member = ReadSetting("controls", key, kStartupCapacity);
@@ -109,6 +105,7 @@ void Form1::on_timstart_timeout() {
     if (!BuildLibrary())
         return; // no music folders: the window has been closed
     GetM3UFile();
+    SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();
     lblBootProgress.hide(); // the now-playing lines take over from here
     if (RandomList.count() == 0)
@@ -144,7 +141,7 @@ void Form1::SearchForFirstSong() {
     }
 
     Shuffle = ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
-    lblstatus2.setCaption(Shuffle ? "Shuffle On" : "Shuffle OFF");
+    ShowStatus(Shuffle ? "Shuffle On" : "Shuffle OFF");
 
     // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
     // else, such as the file's own path for an absent key, is the start-up volume, so that no

@@ -3,9 +3,9 @@
 #include "jukebox/Form1.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/Covers.h"
-#include "jukebox/browser/cards/PlayRequest.h"
 #include "jukebox/browser/cards/SongCard.h"
 #include "jukebox/id3/Windows1252.h"
+#include "jukebox/library/PlayRequest.h"
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/messages/WindowMessages.h"
 
@@ -25,7 +25,8 @@ void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
     if (labelnum < 0 || labelnum >= kCardCount)
         return;
     const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum, cardTags_);
-    lblTagNum[labelnum].setCaption(card.number);
+    lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
+        card.number.toStdString(), venue_.Queue().PlaceOf(PageStart() + labelnum))));
     lblSong[labelnum].setCaption(card.title);
     lblArtist[labelnum].setCaption(card.artist);
 }
@@ -64,8 +65,8 @@ bool Form1::CardIsEmpty(int Index) const {
 }
 
 void Form1::PlaySelectedCard() {
-    for (const browser::PlayerMessage& m :
-         browser::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
+    for (const library::PlayerMessage& m :
+         library::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
         win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
 }
 
@@ -77,7 +78,7 @@ void Form1::ShowSelectedAsPlaying() {
 
 void Form1::EnterCard() {
     shpCursor.show();
-    if (CardIsEmpty(CurrentCard))
+    if (CardIsEmpty(CurrentCard) || !ChooseSong(PageStart() + CurrentCard))
         return;
     PlaySelectedCard();
     ShowSelectedAsPlaying();
@@ -90,6 +91,8 @@ void Form1::on_Form1_CardClicked(int Index) {
         return;
     MoveCursor(Index);
     CurrentCard = std::int16_t(Index);
+    if (!ChooseSong(PageStart() + CurrentCard))
+        return; // it waits in the queue, or was refused
     PlaySelectedCard();
     ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
     ShowSelectedAsPlaying();

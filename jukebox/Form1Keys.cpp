@@ -5,6 +5,7 @@
 #include "jukebox/browser/keys/Paging.h"
 #include "jukebox/browser/keys/VolumeStep.h"
 #include "jukebox/core/SettingValues.h"
+#include "jukebox/winamp/WinAMPFE.h"
 #include "platform/keys/VirtualKey.h"
 #include "platform/messages/PlayerMessages.h"
 
@@ -20,7 +21,10 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 } // namespace
 
 void Form1::keyPressEvent(QKeyEvent* event) {
-    RunCommand(browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes()));
+    const browser::KeyCommand key = browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes());
+    // A coin key held down is one coin: its repeats buy nothing.
+    if (key.command != Command::Coin || !event->isAutoRepeat())
+        RunCommand(key);
     MoveCursor(CurrentCard);
 }
 
@@ -36,7 +40,7 @@ browser::KeyMap Form1::KeyCodes() const {
     k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
     k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
     k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
-    k.left = code(UiLeft);
+    k.left = code(UiLeft), k.coin = code(JCoin);
     return k;
 }
 
@@ -71,7 +75,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::RepeatToggle:
         Winamp().command(win::player::kRepeat);
-        lblstatus2.setCaption("Repeat Toggle");
+        ShowStatus("Repeat Toggle");
         timKillStatus.setEnabled(true);
         return;
     case Command::Pause:
@@ -80,6 +84,8 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::PrevSong:
     case Command::NextSong:
+        if (key.command == Command::NextSong && PlayNextRequest())
+            return;
         if (Shuffle) {
             GetRandomSong();
             return;
@@ -105,6 +111,9 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::PrevPage:
     case Command::NextPage:
         MoveSelectionBy(key.command);
+        return;
+    case Command::Coin:
+        InsertCoin();
         return;
     }
 }
@@ -134,10 +143,10 @@ void Form1::StepVolume(Command command) {
 void Form1::ToggleShuffle() {
     if (Shuffle) {
         Shuffle = kFalse;
-        lblstatus2.setCaption("Shuffle off");
+        ShowStatus("Shuffle off");
         return;
     }
-    lblstatus2.setCaption("Shuffle on");
+    ShowStatus("Shuffle on");
     Shuffle = kTrue;
     if (RandomList.count() == 0) {
         library::RandomPool pool;
@@ -149,22 +158,29 @@ void Form1::ToggleShuffle() {
 
 void Form1::JumptoPos() {
     const browser::Jump jump = browser::JumpFor(JumpString.text(), PlayList1.count());
+    if (jump.kind == browser::Jump::Kind::None)
+        return;
+    // A typed 0 names no song: it is no request and goes to the player as it is.
+    const library::Position entry = browser::JumpEntry(jump, PlayList1.count());
+    if (entry >= 0 && !ChooseSong(entry))
+        return; // it waits in the queue, or was refused
+    const library::PlayerMessages player = Winamp();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
-        return;
-    case browser::Jump::Kind::SetAndPrevious: {
-        const library::PlayerMessages player = Winamp();
+        break;
+    case browser::Jump::Kind::SetAndPrevious:
         player.user(jump.number, win::player::kSetCurrent);
         player.command(win::player::kPrevious);
-        return;
-    }
-    case browser::Jump::Kind::LastEntry: {
-        const library::PlayerMessages player = Winamp();
+        break;
+    case browser::Jump::Kind::LastEntry:
         player.command(win::player::kLast);
         player.command(win::player::kPlayCurrent);
-        return;
+        break;
     }
-    }
+    // The page goes to the song the jump plays at once, also when that song was playing already
+    // and restarts under the same title, which the poll would not see as a change.
+    FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)),
+                     player.user(0, win::player::kCurrent));
 }
 
 } // namespace kj

@@ -37,8 +37,9 @@ void Form1::on_Update_timeout() {
     const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
     if (askSound)
         soundAsked_ = now;
+    const bool songEnd = Shuffle != kFalse || !venue_.Queue().Requests().empty();
     poll_->ask({win::HWND(WinAMPhWnd), OldTitle.text(), playState_,
-                lblStatus.caption().toStdString(), Shuffle != kFalse, askSound});
+                lblStatus.caption().toStdString(), songEnd, askSound});
 }
 
 void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
@@ -60,16 +61,14 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
 
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
     const std::int64_t state = reply.state;
-    if (const auto note =
-            status::PlayStateNote(playState_, state, lblstatus2.caption().toStdString()))
-        lblstatus2.setCaption(QString::fromStdString(*note));
+    if (const auto note = status::PlayStateNote(playState_, state, StatusShown()))
+        ShowStatus(*note);
     playState_ = state;
 
     // Whether the sound reaches a real output: asked at most once a second.
     if (reply.soundOutput)
-        if (const auto note =
-                status::SoundOutputNote(*reply.soundOutput, lblstatus2.caption().toStdString()))
-            lblstatus2.setCaption(QString::fromStdString(*note));
+        if (const auto note = status::SoundOutputNote(*reply.soundOutput, StatusShown()))
+            ShowStatus(*note);
 
     if (reply.title != OldTitle.text())
         FollowSongChange(reply.title, reply.current.value_or(-1));
@@ -83,7 +82,13 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
             SetCaption(lblBitRate, *format);
     }
 
-    if (Shuffle && t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true))
+    // Just before the song ends the first request follows it, else with shuffle a random song.
+    // A player that has stopped (the end of its playlist) takes the next request at once.
+    const bool ends =
+        t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true);
+    if ((ends || state == status::kStopped) && PlayNextRequest())
+        return;
+    if (Shuffle && ends)
         GetRandomSong();
 }
 

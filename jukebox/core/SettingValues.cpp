@@ -139,6 +139,15 @@ bool SwitchFromText(std::string_view text) {
     return text == "1";
 }
 
+std::int64_t CountFromText(std::string_view text, std::int64_t fallback) {
+    const auto number = ParseNumber(text);
+    // Up to a billion: as many as any venue needs, far from any overflow.
+    constexpr double kMost = 1e9;
+    if (!number || *number != std::floor(*number) || *number < 1 || *number > kMost)
+        return fallback;
+    return static_cast<std::int64_t>(*number);
+}
+
 double VolumeFromText(std::string_view text) {
     const auto number = ParseNumber(text);
     return number ? std::clamp(*number, 0.0, 255.0) : 255.0;

@@ -43,6 +43,9 @@ bool SuperRandomFromText(std::string_view text);
 // The on/off keys of "Kestrivane" ("BootProgress", "BatchHandOver", "PreferFullTags"): on only
 // for "1"; absent (the file's own path) is off.
 bool SwitchFromText(std::string_view text);
+// A count of the "Kestrivane" section ("MaxQueue", "SongsPerCoin"): a whole number of at least 1;
+// anything else, absent included, gives `fallback`.
+std::int64_t CountFromText(std::string_view text, std::int64_t fallback);
 
 // "dont tamper with"/"volumestate": the volume 0..255. A text that is no number counts as 255 (the
 // start-up volume); a number outside the scale is held to its nearer end.

@@ -1,6 +1,6 @@
 #include "jukebox/library/RandomPlay.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "jukebox/library/PlayRequest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,23 +33,25 @@ void FillRandomPool(RandomPool& pool, Position playlistCount) {
 
 void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
                    const RandomSongHooks& hooks) {
-    // An empty pool is refilled and then drawn from, as the refilling call's inner call would;
-    // the refilling call itself adds nothing after it.
-    if (pool.empty())
-        FillRandomPool(pool, playlistCount);
-
-    const auto n = static_cast<Position>(pool.size());
-    auto r = static_cast<Position>(std::floor(uniform() * static_cast<double>(n - 1)));
-    r = std::clamp<Position>(r, 0, n - 1);
-
-    const std::int64_t v = NumberOf(pool[static_cast<std::size_t>(r)]);
-    hooks.send.user(v, win::player::kSetCurrent);
-    hooks.send.command(win::player::kPrevious);
-    pool.erase(pool.begin() + r);
-
-    if (playlistCount > 0)
-        hooks.setPageStart(std::clamp<Position>(v - 1, 0, playlistCount - 1));
-    hooks.showCardZero();
+    // Every pass removes a number, and a refill holds a song for each number but 0: this ends.
+    for (;;) {
+        if (pool.empty()) {
+            if (playlistCount <= 0)
+                return;
+            FillRandomPool(pool, playlistCount);
+        }
+        const auto n = static_cast<Position>(pool.size());
+        auto r = static_cast<Position>(std::floor(uniform() * static_cast<double>(n - 1)));
+        r = std::clamp<Position>(r, 0, n - 1);
+        const std::int64_t v = NumberOf(pool[static_cast<std::size_t>(r)]);
+        pool.erase(pool.begin() + r);
+        if (v < 1 || v > playlistCount)
+            continue; // names no song: the player would go on with the one it plays
+        PlayEntry(hooks.send, v - 1, playlistCount);
+        hooks.setPageStart(v - 1);
+        hooks.showCardZero();
+        return;
+    }
 }
 
 } // namespace kj::library

@@ -34,9 +34,10 @@ struct RandomSongHooks {
 
 // Plays a random song from the pool, refilling an empty pool from the playlist first. Draws
 // r = floor(u * (n - 1)) for a pool of n, so the last number is chosen only when it is the only
-// one left; sends WM_USER 121 with v and WM_COMMAND 40044, removes the number, sets the page start
-// to the entry that plays (v - 1, kept inside the playlist; not set for an empty playlist), then
-// calls showCardZero.
+// one left, and removes the number. A number that names no song of the playlist (0, or one left
+// from a longer playlist of an earlier run) is dropped and the draw made again; the song of any
+// other number v, entry v - 1, plays as a card does (PlayEntry), the page starts at it and
+// showCardZero follows. With an empty playlist nothing plays and nothing is shown.
 void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
                    const RandomSongHooks& hooks);
 

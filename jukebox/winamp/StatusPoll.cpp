@@ -41,7 +41,7 @@ PollReply PollRound(const PollQuery& query) {
         status::ElapsedText(t) != query.elapsed)
         reply.format = {user(0, win::player::kStreamInfo), user(1, win::player::kStreamInfo),
                         user(2, win::player::kStreamInfo)};
-    if (query.shuffle && t > 0)
+    if (query.songEnd && t > 0)
         reply.lengthSeconds = user(1, win::player::kPosition);
     if (query.askSound)
         reply.soundOutput = user(0, win::player::kSoundOutput);

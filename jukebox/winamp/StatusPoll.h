@@ -21,7 +21,7 @@ struct PollQuery {
     std::string title;      // the title seen last: a different one is a song change
     std::int64_t state = 1; // the playing state seen last
     std::string elapsed;    // the elapsed time shown
-    bool shuffle = false;   // the song's length matters only for the random next song
+    bool songEnd = false;   // the song's length matters: a random song or a request follows
     bool askSound = false;  // where the sound goes is asked at most once a second
 };
 
@@ -34,7 +34,7 @@ struct PollReply {
     // Asked when the song, the state or the shown second changes: a variable bit rate moves
     // with the music, and three exchanges less per round keep the poll cheap.
     std::optional<std::array<std::int64_t, 3>> format; // kHz, kbit/s, channels
-    std::optional<std::int64_t> lengthSeconds;         // asked while shuffle is on and playing
+    std::optional<std::int64_t> lengthSeconds;         // asked while songEnd and playing
     std::optional<std::int64_t> soundOutput;           // asked when the query says so
 };
 

@@ -7,6 +7,7 @@
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/tags/SongTags.h"
+#include "jukebox/venue/VenueFiles.h"
 #include "platform/keys/VirtualKey.h"
 #include "platform/messages/WireFormat.h"
 #include "platform/profile/Profile.h"
@@ -320,6 +321,7 @@ const std::map<std::string, Handler>& Areas() {
              return std::isnan(v) ? None() : Number(v);
          })},
         {"setting.speed", Plain([](S s) { return Number(SweepStartFromText(s)); })},
+        {"setting.count", Plain([](S s) { return Number(double(CountFromText(s, 20))); })},
         {"profile.read", Plain([](S s) {
              const std::string v =
                  profile::ReadString(WriteScratch("read.ini", s), "S", "k", "\n(absent)", 64);
@@ -343,6 +345,16 @@ const std::map<std::string, Handler>& Areas() {
         {"player.playlist", Plain([](S s) { return List(PlayerM3u(s)); })},
         {"pool", Plain([](S s) {
              return List(library::LoadRandomPool(WriteScratch("rndbuffer.m3u", s), "1"));
+         })},
+        {"queue", Plain([](S s) {
+             std::vector<std::string> entries;
+             for (const venue::Request& r : venue::LoadQueue(
+                      WriteScratch("queue.m3u", s), {"/m/a.mp3", "/m/b.mp3", "/m/b.mp3"}, 3))
+                 entries.push_back(std::to_string(r.entry));
+             return List(entries);
+         })},
+        {"credits", Plain([](S s) {
+             return Number(double(venue::LoadCredits(WriteScratch("credits.txt", s))));
          })},
         {"cover", Plain(CoverOf)},
         {"songtags", Plain(SongTagsOf)},

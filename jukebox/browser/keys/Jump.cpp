@@ -21,4 +21,16 @@ Jump JumpFor(std::string_view typed, Position count) {
     return {Jump::Kind::LastEntry, number};
 }
 
+Position JumpEntry(const Jump& jump, Position count) {
+    switch (jump.kind) {
+    case Jump::Kind::None:
+        return -1;
+    case Jump::Kind::SetAndPrevious:
+        return jump.number - 1;
+    case Jump::Kind::LastEntry:
+        return count - 1;
+    }
+    return -1;
+}
+
 } // namespace kj::browser

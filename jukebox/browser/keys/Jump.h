@@ -25,4 +25,8 @@ struct Jump {
 // played through the set-position pair, any other (however many digits) plays the last entry.
 Jump JumpFor(std::string_view typed, Position count);
 
+// The entry a jump plays in a playlist of `count` entries; -1 for none (nothing typed, or a typed
+// 0, which names no song).
+Position JumpEntry(const Jump& jump, Position count);
+
 } // namespace kj::browser

@@ -1,4 +1,4 @@
-// Which command a pressed key runs. The seventeen configurable commands and the fixed digit keys
+// Which command a pressed key runs. The configurable commands and the fixed digit keys
 // are tested in one order, and only the first match runs.
 #pragma once
 
@@ -27,6 +27,7 @@ enum class Command {
     NextPage,
     Right,
     Left,
+    Coin, // a coin went in (coin acceptors present themselves as keyboards)
 };
 
 // The key code of each command as a number; none when the setting is no whole 16-bit number,
@@ -36,6 +37,7 @@ using KeyCode = std::optional<std::int16_t>;
 struct KeyMap {
     KeyCode escape, call, visToggle, shuffle, repeat, pause, prevSong, nextSong, volUp, volDown,
         enter, up, down, prevPage, nextPage, right, left;
+    KeyCode coin; // tested after every other command: a key of theirs keeps its command
 };
 
 struct KeyCommand {

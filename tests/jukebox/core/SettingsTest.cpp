@@ -176,6 +176,16 @@ TEST(SettingValues, KeyCodesAreWholeSixteenBitNumbers) {
     EXPECT_EQ(KeyCodeFromText("1e1"), 10);
 }
 
+TEST(SettingValues, CountsAreWholeNumbersFromOne) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"5", 5},    {" 40 ", 40}, {"1", 1},
+        {"0", 20},   {"-3", 20},   {"2.5", 20},
+        {"", 20},    {"many", 20}, {"/opt/jukebox/jukebox.ini", 20},
+        {"1e12", 20}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(CountFromText(text, 20), expected) << text;
+}
+
 TEST(SettingValues, NumbersAreWrittenWithFifteenDigits) {
     const std::pair<double, const char*> cases[] = {
         {255, "255"},       {252.45, "252.45"},

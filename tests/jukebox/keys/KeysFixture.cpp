@@ -4,7 +4,9 @@
 #include "tests/support/OffscreenApp.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -43,21 +45,25 @@ void KeysTest::TearDown() {
 }
 
 const std::string& KeysTest::LongSong() {
-    static const std::string path = [] {
-        const std::string dir = TestMedia().folder;
-        const std::string out = dir + "/long-keys.mp3";
-        if (!fs::exists(out)) {
-            const std::string tmp = out + "." + std::to_string(::getpid()) + ".mp3";
-            const std::string cmd =
-                "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=300:duration=30 "
-                "-ac 2 -ar 44100 -f wav - | lame --quiet -b 128 --cbr --tt Long --ta Ann - '" +
-                tmp + "' && mv '" + tmp + "' '" + out + "'";
-            if (std::system(cmd.c_str()) != 0)
-                throw std::runtime_error("cannot make " + out);
-        }
-        return out;
-    }();
+    static const std::string path = SongTitled("Long");
     return path;
+}
+
+std::string KeysTest::SongTitled(const std::string& title, int seconds) {
+    const std::string out =
+        TestMedia().folder + "/keys-" + title + "-" + std::to_string(seconds) + "s.mp3";
+    if (!fs::exists(out)) {
+        const std::string tmp = out + "." + std::to_string(::getpid()) + ".mp3";
+        const std::string cmd =
+            "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=300:duration=" +
+            std::to_string(seconds) +
+            " "
+            "-ac 2 -ar 44100 -f wav - | lame --quiet -b 128 --cbr --tt '" +
+            title + "' --ta Ann - '" + tmp + "' && mv '" + tmp + "' '" + out + "'";
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("cannot make " + out);
+    }
+    return out;
 }
 
 void KeysTest::SampleKeys() {
@@ -117,6 +123,44 @@ bool KeysTest::Spin(const std::function<bool()>& done, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+void BootedTest::TearDown() {
+    form_.reset();
+    if (player_)
+        for (pid_t pid : started_)
+            ::kill(pid, SIGKILL);
+    KeysTest::TearDown();
+}
+
+void BootedTest::Run(const std::function<void()>& whileRunning) {
+    Form1Options options{folder_, {}, true};
+    options.messageBox = [](const std::string& text, MessageIcon, const std::string&) {
+        ADD_FAILURE() << "message box: " << text;
+    };
+    options.endProgram = [this](int status) { ended_.push_back(status); };
+    form_ = std::make_unique<Form1>(std::move(options));
+    form_->show();
+    bool ran = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ran || !form_->Update.isActive())
+            return;
+        ran = true;
+        whileRunning();
+        if (!form_->Ending())
+            form_->StopCapture();
+    });
+    watch.start(20);
+    ASSERT_TRUE(Spin([&] { return ran && !form_->timstart.isActive(); }, 20000));
+}
+
+std::string BootedTest::Ini() const {
+    return ReadFile((folder_ / "jukebox.ini").string());
+}
+
+bool BootedTest::Plays(std::int64_t entry) {
+    return Spin([&] { return PlayerEntry() == entry && player_->user(0, 104) == 1; }, 5000);
 }
 
 } // namespace kj::test

@@ -51,12 +51,38 @@ protected:
 
     // A 30 s MP3 (Ann - Long), made once per run.
     static const std::string& LongSong();
+    // An MP3 of `seconds` by Ann titled `title`, made once per run.
+    static std::string SongTitled(const std::string& title, int seconds = 30);
 
     static std::unique_ptr<QApplication> app_;
     static std::filesystem::path root_;
     std::filesystem::path folder_;
     std::unique_ptr<PlayerProcess> player_;
     std::unique_ptr<Form1> form_;
+};
+
+// The sample section "controls" of a settings file, in the window's own key codes.
+inline constexpr const char* kSampleControls =
+    "[controls]\nuiup=38\nuidown=40\nuileft=37\nuiright=39\n"
+    "uinextpage=34\nuiprevpage=33\nenter/play=13\n"
+    "escape/cancel=27\ncallbutton=74\nvolup=107\n"
+    "voldown=109\nnextsong=78\nprevsong=66\nvistoggle=86\n"
+    "pause=80\nshuffle=83\nrepeat=82\n";
+
+// The whole jukebox started for real: player found, library scanned, boot, capture loop.
+class BootedTest : public KeysTest {
+protected:
+    void TearDown() override;
+
+    // Starts the jukebox and runs `whileRunning` inside its capture loop once the poll runs.
+    void Run(const std::function<void()>& whileRunning);
+
+    std::string Ini() const;
+    // The player plays `entry` within 5 s.
+    bool Plays(std::int64_t entry);
+
+    std::vector<pid_t> started_;
+    std::vector<int> ended_;
 };
 
 } // namespace kj::test

@@ -5,6 +5,7 @@
 #include "tests/support/TestMedia.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace kj::test {
 namespace {
@@ -296,63 +297,96 @@ TEST_F(KeysTest, TypedNumberJumps) {
     }
 }
 
-TEST_F(KeysTest, ShuffleNextPlaysFromThePoolAndPutsThePageOnIt) {
-    StartPlayer({LongSong(), LongSong(), LongSong()});
+// A cycle of the pool plays every song once, the last song last, and the page and the
+// now-playing lines name the song that plays.
+// A typed number moves the page to its song at once, the song already playing included.
+TEST_F(KeysTest, TypedNumberOfThePlayingSongMovesThePageToIt) {
+    StartPlayer(std::vector<std::string>(20, LongSong()));
+    Form1& f = *form_;
+    player_->user(6, 121);
+    player_->command(40044); // entry 5 plays
+    const std::string playing = Title();
+    for (const char* typed : {"6", "9"}) {
+        f.PlayList1.setCurrentIndex(12);
+        f.CurrentCard = 3;
+        f.SongNP.setCaption("");
+        Press(key::Call);
+        Type(typed);
+        Press(key::Call);
+        const int entry = std::stoi(typed) - 1;
+        EXPECT_EQ(PlayerEntry(), entry);
+        EXPECT_EQ(f.PageStart(), entry) << typed;
+        EXPECT_EQ(f.CurrentCard, 0);
+        EXPECT_EQ(f.SongNP.caption(), "Long");
+        EXPECT_EQ(f.OldTitle.text(), Title());
+    }
+    EXPECT_NE(Title(), playing);
+}
+
+TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
+    const std::vector<std::string> titles = {"Ay", "Bee", "Cee"};
+    StartPlayer({SongTitled(titles[0]), SongTitled(titles[1]), SongTitled(titles[2])});
     Form1& f = *form_;
     player_->command(40045);
     Press(key::Shuffle);
     ASSERT_EQ(f.RandomList.count(), 4);
     f.CurrentCard = 6;
-    f.timKillcursor.setEnabled(false);
 
-    // Three numbers before 3: the last number is drawn only when it is alone.
-    std::vector<int> drawn;
+    std::vector<int> played;
     for (int i = 0; i < 3; ++i) {
-        std::vector<std::string> before;
-        for (int k = 0; k < f.RandomList.count(); ++k)
-            before.push_back(f.RandomList.item(k));
+        f.timKillcursor.setEnabled(false);
         Press(i % 2 ? key::Prev : key::Next);
-        ASSERT_EQ(f.RandomList.count(), int(before.size()) - 1);
-        for (const std::string& v : before) {
-            bool left = false;
-            for (int k = 0; k < f.RandomList.count(); ++k)
-                left = left || f.RandomList.item(k) == v;
-            if (!left)
-                drawn.push_back(std::stoi(v));
-        }
-        const int v = drawn.back();
-        EXPECT_NE(v, 3);
-        if (v > 0) { // 0 asks for the entry before the first: the player's affair
-            EXPECT_EQ(PlayerEntry(), v - 1);
-            EXPECT_EQ(f.PlayList1.currentIndex(), v - 1);
-        }
+        const int entry = int(PlayerEntry());
+        played.push_back(entry);
+        EXPECT_EQ(player_->user(0, 104), 1);
+        EXPECT_EQ(Title().rfind(std::to_string(entry + 1) + ". ", 0), 0u) << Title();
+        EXPECT_EQ(f.PageStart(), entry);
         EXPECT_EQ(f.CurrentCard, 0);
-        EXPECT_EQ(f.SongNP.caption(), "Long"); // card 0 of the rebuilt page
+        EXPECT_EQ(f.SongNP.caption().toStdString(), titles[std::size_t(entry)]);
         EXPECT_EQ(f.ArtistNP.caption(), "Ann");
         EXPECT_TRUE(f.timKillcursor.enabled());
     }
-    EXPECT_EQ(f.RandomList.count(), 1);
-    EXPECT_EQ(f.RandomList.item(0), "3");
-    Press(key::Next); // the last number (past the list: the player's affair), then none is left
-    EXPECT_EQ(f.RandomList.count(), 0);
-    EXPECT_EQ(f.PlayList1.currentIndex(), 2); // the page start kept inside the playlist
-    Press(key::Next);                         // refilled: 0..3, one drawn
-    EXPECT_EQ(f.RandomList.count(), 3);
+    EXPECT_EQ(played.back(), 2) << "the top number is drawn only when it is alone";
+    std::sort(played.begin(), played.end());
+    EXPECT_EQ(played, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(f.RandomList.count(), 0) << "0, which names no song, left the pool on the way";
+    Press(key::Next); // refilled: 0..3, and a song plays
+    EXPECT_GE(f.RandomList.count(), 2);
+    EXPECT_EQ(f.PageStart(), PlayerEntry());
 }
 
-TEST_F(KeysTest, PoolNumbersBeyondThePlaylistAreSentUnchanged) {
-    StartPlayer({LongSong(), LongSong(), LongSong()});
-    Form1& f = *form_;
-    player_->user(2, 121);
-    player_->command(40044);    // entry 1 plays
-    f.RandomList.addItem("50"); // left from a longer playlist of an earlier run
-    Press(key::Shuffle);
-    ASSERT_EQ(f.RandomList.count(), 1); // not refilled: the pool was not empty
-    Press(key::Next);
-    EXPECT_EQ(f.RandomList.count(), 0);
-    EXPECT_EQ(player_->user(0, 104), 1); // what plays then is the player's affair
-    EXPECT_EQ(f.PageStart(), 2);         // the page goes as far as the playlist does
-    EXPECT_TRUE(win::IsWindow(player_->hwnd()));
+// With two numbers the first is drawn: a number that names no song leaves the pool and the one
+// after it plays. "3" is the last of three songs, which the player must really play.
+TEST_F(KeysTest, ShuffleNextPlaysTheDrawnSongEvenTheLast) {
+    struct Case {
+        std::vector<std::string> pool;
+        int entry;
+    };
+    const Case cases[] = {{{"3"}, 2}, {{"50", "3"}, 2}, {{"0", "2"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pool.front());
+        StartPlayer({SongTitled("Ay"), SongTitled("Bee"), SongTitled("Cee")});
+        Form1& f = *form_;
+        player_->user(2, 121);
+        player_->command(40044); // entry 1 plays
+        for (const std::string& v : c.pool)
+            f.RandomList.addItem(v);
+        Press(key::Shuffle);
+        Press(key::Next);
+        EXPECT_TRUE(f.RandomList.items().empty());
+        EXPECT_EQ(PlayerEntry(), c.entry);
+        EXPECT_EQ(player_->user(0, 104), 1);
+        EXPECT_EQ(Title().rfind(std::to_string(c.entry + 1) + ". ", 0), 0u) << Title();
+        const std::string named = c.entry == 2 ? "Cee" : "Bee";
+        EXPECT_EQ(f.SongNP.caption().toStdString(), named);
+        // The poll agrees with what the key showed.
+        f.Update.setEnabled(true);
+        ASSERT_TRUE(Spin([&] { return f.OldTitle.text() == Title(); }, 2000));
+        EXPECT_EQ(f.PageStart(), c.entry);
+        EXPECT_EQ(f.SongNP.caption().toStdString(), named);
+        form_.reset();
+        player_.reset();
+    }
 }
 
 TEST_F(KeysTest, EmptyPlaylistTakesEveryKey) {

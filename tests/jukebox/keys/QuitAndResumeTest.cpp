@@ -3,8 +3,6 @@
 #include "tests/jukebox/keys/KeysFixture.h"
 #include "tests/support/TestMedia.h"
 
-#include <QTimer>
-#include <csignal>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -12,53 +10,7 @@ namespace fs = std::filesystem;
 namespace kj::test {
 namespace {
 
-constexpr const char* kSampleControls = "[controls]\nuiup=38\nuidown=40\nuileft=37\nuiright=39\n"
-                                        "uinextpage=34\nuiprevpage=33\nenter/play=13\n"
-                                        "escape/cancel=27\ncallbutton=74\nvolup=107\n"
-                                        "voldown=109\nnextsong=78\nprevsong=66\nvistoggle=86\n"
-                                        "pause=80\nshuffle=83\nrepeat=82\n";
-
-class QuitAndResume : public KeysTest {
-protected:
-    void TearDown() override {
-        form_.reset();
-        if (player_)
-            for (pid_t pid : started_)
-                ::kill(pid, SIGKILL);
-        KeysTest::TearDown();
-    }
-
-    // Starts the jukebox and runs `whileRunning` inside its capture loop once the poll runs.
-    void Run(const std::function<void()>& whileRunning) {
-        Form1Options options{folder_, {}, true};
-        options.messageBox = [](const std::string& text, MessageIcon, const std::string&) {
-            ADD_FAILURE() << "message box: " << text;
-        };
-        options.endProgram = [this](int status) { ended_.push_back(status); };
-        form_ = std::make_unique<Form1>(std::move(options));
-        form_->show();
-        bool ran = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (ran || !form_->Update.isActive())
-                return;
-            ran = true;
-            whileRunning();
-            if (!form_->Ending())
-                form_->StopCapture();
-        });
-        watch.start(20);
-        ASSERT_TRUE(Spin([&] { return ran && !form_->timstart.isActive(); }, 20000));
-    }
-
-    std::string Ini() const { return ReadFile((folder_ / "jukebox.ini").string()); }
-    bool Plays(std::int64_t entry) {
-        return Spin([&] { return PlayerEntry() == entry && player_->user(0, 104) == 1; }, 5000);
-    }
-
-    std::vector<pid_t> started_;
-    std::vector<int> ended_;
-};
+class QuitAndResume : public BootedTest {};
 
 TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
     player_ = std::make_unique<PlayerProcess>();
@@ -75,6 +27,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
 
     std::int64_t playing = -1;
     std::string pool; // as the pool file holds it
+    int poolLeft = 0;
     Run([&] {
         Form1& f = *form_;
         ASSERT_EQ(f.PlayList1.count(), 4);
@@ -87,11 +40,13 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         f.Visnum = 0;
         Press(Qt::Key_V);
         Press(Qt::Key_V);
-        // The boot played a random song from a fresh pool, so the pool is not empty and the
-        // shuffle key leaves it.
-        ASSERT_EQ(f.RandomList.count(), 4);
+        // The boot played a random song from a fresh pool 0..4 (a drawn 0, which names no song,
+        // left it too), so the pool is not empty and the shuffle key leaves it.
+        poolLeft = f.RandomList.count();
+        ASSERT_TRUE(poolLeft == 3 || poolLeft == 4) << poolLeft;
         Press(Qt::Key_S);
         ASSERT_TRUE(f.Shuffle);
+        ASSERT_EQ(f.RandomList.count(), poolLeft);
         for (int i = 0; i < f.RandomList.count(); ++i)
             pool += "\"" + f.RandomList.item(i) + "\"\r\n";
         playing = PlayerEntry();
@@ -118,7 +73,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         EXPECT_EQ(f.Visnum, 2);
         EXPECT_TRUE(f.Shuffle);
         EXPECT_EQ(f.lblstatus2.caption(), "Shuffle On");
-        EXPECT_EQ(f.RandomList.count(), 4); // kept: no random song at this boot
+        EXPECT_EQ(f.RandomList.count(), poolLeft); // kept: no random song at this boot
         // The poll brings the page to the resumed song, and the keys work on.
         EXPECT_TRUE(Spin([&] { return f.PageStart() == playing; }, 3000));
         Press(Qt::Key_Escape);

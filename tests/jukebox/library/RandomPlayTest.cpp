@@ -56,49 +56,56 @@ TEST(GetRandomSong, EmptyPoolIsRefilledAndDrawnFromAtOnce) {
     EXPECT_EQ(h.cardZero, 1);
 }
 
-TEST(GetRandomSong, LastNumberOnlyWhenItIsTheOnlyOneLeft) {
+TEST(GetRandomSong, EveryCyclePlaysEachSongOnceTheLastOneLast) {
     Harness h;
-    h.draws = {0.999999, 0.999999, 0.999999, 0.5, 0.0};
-    for (int i = 0; i < 5; ++i)
+    h.draws = {0.999999, 0.999999, 0.999999, 0.999999};
+    for (int i = 0; i < 3; ++i)
         h.Play(3);
-    // 0..3 -> 2; 0,1,3 -> 1; 0,3 -> 0 (with two, always the first); 3 -> 3; refill -> 0.
-    EXPECT_EQ(
-        h.recorder.sent,
-        (Names{"USER 121 w=2", "COMMAND 40044", "USER 121 w=1", "COMMAND 40044", "USER 121 w=0",
-               "COMMAND 40044", "USER 121 w=3", "COMMAND 40044", "USER 121 w=0", "COMMAND 40044"}));
-    EXPECT_EQ(h.pool, (Names{"1", "2", "3"}));
-    // v - 1 kept inside the playlist of 3: 0 -> 0, 3 -> 2.
-    EXPECT_EQ(h.pageStarts, (std::vector<Position>{1, 0, 0, 2, 0}));
-}
-
-TEST(GetRandomSong, NumbersBeyondThePlaylistAreSentUnchanged) {
-    Harness h;
-    h.pool = {"57"};
-    h.draws = {0.3};
-    h.Play(10);
-    EXPECT_EQ(h.recorder.sent, (Names{"USER 121 w=57", "COMMAND 40044"}));
-    EXPECT_EQ(h.pageStarts, std::vector<Position>{9});
+    // 0..3 -> 2; 0,1,3 -> 1; 0,3 -> 0, which names no song and is dropped; 3 -> the last song,
+    // played through the end of the playlist as its card would be.
+    EXPECT_EQ(h.recorder.sent, (Names{"USER 121 w=2", "COMMAND 40044", "USER 121 w=1",
+                                      "COMMAND 40044", "COMMAND 40158", "COMMAND 100"}));
     EXPECT_TRUE(h.pool.empty());
+    EXPECT_EQ(h.pageStarts, (std::vector<Position>{1, 0, 2}));
+    EXPECT_EQ(h.cardZero, 3);
 }
 
-TEST(GetRandomSong, EmptyPlaylistSendsButLeavesThePageAlone) {
-    Harness h;
-    h.draws = {0.7, 0.7};
-    h.Play(0);
-    h.Play(0);
-    EXPECT_EQ(h.recorder.sent,
-              (Names{"USER 121 w=0", "COMMAND 40044", "USER 121 w=0", "COMMAND 40044"}));
-    EXPECT_TRUE(h.pageStarts.empty());
-    EXPECT_EQ(h.cardZero, 2);
-}
-
-TEST(GetRandomSong, LargePlaylistPositionsDoNotWrap) {
-    Harness h;
-    h.pool = {"40000", "1"};
-    h.draws = {0.0};
-    h.Play(40000);
-    EXPECT_EQ(h.recorder.sent.front(), "USER 121 w=40000");
-    EXPECT_EQ(h.pageStarts, std::vector<Position>{39999});
+TEST(GetRandomSong, NumbersThatNameNoSongLeaveThePoolAndTheDrawIsMadeAgain) {
+    struct Case {
+        const char* name;
+        RandomPool pool;
+        Position count;
+        Names sent;
+        std::vector<Position> pageStarts;
+        RandomPool left;
+    };
+    const Case cases[] = {
+        {"0 and a number from a longer playlist",
+         {"0", "57", "2", "4"},
+         10,
+         {"USER 121 w=2", "COMMAND 40044"},
+         {1},
+         {"4"}},
+        {"only the top number left", {"3"}, 3, {"COMMAND 40158", "COMMAND 100"}, {2}, {}},
+        {"only 0 left: refilled", {"0"}, 2, {"USER 121 w=1", "COMMAND 40044"}, {0}, {"2"}},
+        {"an empty playlist plays nothing", {"0", "1"}, 0, {}, {}, {}},
+        {"no wrap on large playlists",
+         {"40000", "1"},
+         40000,
+         {"COMMAND 40158", "COMMAND 100"},
+         {39999},
+         {"1"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.pool = c.pool;
+        h.draws = {0.0, 0.0, 0.0, 0.0, 0.0};
+        h.Play(c.count);
+        EXPECT_EQ(h.recorder.sent, c.sent) << c.name;
+        EXPECT_EQ(h.pageStarts, c.pageStarts) << c.name;
+        EXPECT_EQ(h.cardZero, int(c.pageStarts.size())) << c.name;
+        EXPECT_EQ(h.pool, c.left) << c.name;
+    }
 }
 
 TEST(MakeUniformSource, StaysInTheHalfOpenUnitRange) {

@@ -1,7 +1,6 @@
-// What a card shows, which messages play it, and where its covers are found, on real files.
+// What a card shows, and where its covers are found, on real files.
 #include "jukebox/browser/cards/Covers.h"
 #include "jukebox/browser/cards/FileNames.h"
-#include "jukebox/browser/cards/PlayRequest.h"
 #include "jukebox/browser/cards/SongCard.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
@@ -128,29 +127,6 @@ TEST_F(ReadCardTest, UnreadableFileShowsItsName) {
     EXPECT_TRUE(test::RunUnprivileged([&] {
         return ReadCard(song, 0) == CardText{"* 1 *", " Locked Song", "Locked Band "};
     }));
-}
-
-TEST(PlayMessages, StepBackFromTheNextEntryOrGoToTheEnd) {
-    using M = PlayerMessage;
-    const M previous{win::WM_COMMAND, 40044, 0};
-    const M end{win::WM_COMMAND, 40158, 0}, play{win::WM_COMMAND, 100, 0};
-    struct Case {
-        library::Position start;
-        int card;
-        library::Position count;
-        std::array<M, 2> expected;
-    };
-    const Case cases[] = {
-        {0, 3, 20, {M{win::WM_USER, 4, 121}, previous}},
-        {15, 4, 20, {end, play}}, // card 4 holds entry 19, the last
-        {15, 3, 20, {M{win::WM_USER, 19, 121}, previous}},
-        {0, 0, 1, {end, play}},
-        {40000, 5, 50000, {M{win::WM_USER, 40006, 121}, previous}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << "+" << c.card << " of " << c.count);
-        EXPECT_EQ(PlayMessages(c.start, c.card, c.count), c.expected);
-    }
 }
 
 TEST(CoverNames, AlbumThenJpgAndTheLetterB) {

@@ -56,11 +56,14 @@ TEST(KeyDispatch, EveryKeyRunsItsOwnCommandAndOnlyTheFirstMatchOfTheOrder) {
         {"nextpage", Sample(), 34, {Command::NextPage}},
         {"right", Sample(), 39, {Command::Right}},
         {"left", Sample(), 37, {Command::Left}},
+        {"coin", With([](KeyMap& k) { k.coin = 75; }), 75, {Command::Coin}},
         {"unbound key", Sample(), 70, {Command::None}},
         // Two commands on one key: the earlier in the order wins.
         {"pause beats enter", With([](KeyMap& k) { k.enter = 80; }), 80, {Command::Pause}},
         {"escape beats call", With([](KeyMap& k) { k.call = 27; }), 27, {Command::Escape}},
         {"volup beats left", With([](KeyMap& k) { k.left = 107; }), 107, {Command::VolUp}},
+        {"left beats coin", With([](KeyMap& k) { k.coin = 37; }), 37, {Command::Left}},
+        {"digit beats coin", With([](KeyMap& k) { k.coin = 53; }), 53, {Command::Digit, '5'}},
         // A command on a digit key: the digit wins unless the command is escape or call.
         {"digit beats pause", With([](KeyMap& k) { k.pause = 49; }), 49, {Command::Digit, '1'}},
         {"digit beats vis", With([](KeyMap& k) { k.visToggle = 96; }), 96, {Command::Digit, '0'}},
@@ -95,6 +98,15 @@ TEST(JumpFor, NumberBelowTheCountIsSetThenPreviousElseTheLastEntry) {
     EXPECT_EQ(JumpFor(std::string(30, '9'), 20).kind, Jump::Kind::LastEntry);
     EXPECT_EQ(JumpFor("123456789012345678901234567890", 1LL << 62).kind, Jump::Kind::LastEntry);
     EXPECT_EQ(JumpFor("1", 0).kind, Jump::Kind::LastEntry); // empty playlist
+}
+
+TEST(JumpEntry, TheEntryTheJumpPlays) {
+    const std::tuple<const char*, Position, Position> cases[] = {
+        {"12", 20, 11}, {"12", 12, 11}, {"99", 12, 11}, {"1", 5, 0},
+        {"0", 5, -1},   {"", 5, -1},    {"3", 0, -1}, // an empty playlist has no song
+    };
+    for (const auto& [typed, count, entry] : cases)
+        EXPECT_EQ(JumpEntry(JumpFor(typed, count), count), entry) << typed << " of " << count;
 }
 
 TEST(VolumeStep, StepsStopAtTheEndsOfTheScale) {

@@ -1,13 +1,15 @@
-// The messages that make the player play the entry on a card.
+// The messages that make the player play one entry of its playlist: the one way a card, a random
+// draw and a waiting request are played.
 #pragma once
 
+#include "jukebox/library/PlayerMessages.h"
 #include "jukebox/library/Position.h"
 #include "platform/messages/PlayerMessages.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <array>
 
-namespace kj::browser {
+namespace kj::library {
 
 struct PlayerMessage {
     win::UINT msg;
@@ -19,7 +21,9 @@ struct PlayerMessage {
 // The two messages, in order, that play the entry at pageStart + card of a playlist of `count`
 // entries. The player is placed on the entry after it, n = pageStart + card + 1, and stepped back
 // onto it; the last entry has no entry after it and is reached through the end of the playlist.
-std::array<PlayerMessage, 2> PlayMessages(library::Position pageStart, int card,
-                                          library::Position count);
+std::array<PlayerMessage, 2> PlayMessages(Position pageStart, int card, Position count);
 
-} // namespace kj::browser
+// Sends the two messages that play `entry` of a playlist of `count` entries.
+void PlayEntry(const PlayerMessages& send, Position entry, Position count);
+
+} // namespace kj::library

@@ -1,0 +1,240 @@
+// A jukebox in a venue against the real player: requests wait for the song that plays, follow it
+// in order, survive a restart; doubles and a full queue are refused; credits gate the requests
+// and the coin key buys them.
+#include "tests/jukebox/keys/KeysFixture.h"
+
+#include <QKeyEvent>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace kj::test {
+namespace {
+
+bool EndsWith(const QString& text, const char* end) {
+    return text.endsWith(QString::fromUtf8(end));
+}
+
+// The window with the real player, the venue set up from `settings` of section "Kestrivane".
+class QueueTest : public KeysTest {
+protected:
+    void StartVenue(const std::vector<std::string>& songs, const std::string& settings) {
+        WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\n" + settings);
+        StartPlayer(songs);
+        form_->SetUpVenue();
+    }
+    std::string QueueFile() const { return ReadFile((folder_ / "queue.m3u").string()); }
+    std::vector<std::int64_t> Waiting() const {
+        std::vector<std::int64_t> entries;
+        for (const venue::Request& r : form_->Venue().Queue().Requests())
+            entries.push_back(r.entry);
+        return entries;
+    }
+    // The counts at the end of the status line, after any message such as "No sound output".
+    bool CountsShow(const char* counts) {
+        const bool shown =
+            Spin([&] { return EndsWith(form_->lblstatus2.caption(), counts); }, 2000);
+        EXPECT_TRUE(shown) << form_->lblstatus2.caption().toStdString();
+        return shown;
+    }
+};
+
+TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
+    const std::vector<std::string> songs = {SongTitled("Intro", 6), SongTitled("Ay", 3),
+                                            SongTitled("Bee"), SongTitled("Cee")};
+    StartVenue(songs, "Queue=1\nMaxQueue=2\n");
+    Form1& f = *form_;
+    player_->command(40045); // entry 0 plays
+    ASSERT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+
+    Press(key::Down);
+    Press(key::Enter); // card 1 by enter
+    f.CardClicked(2);  // card 2 by a click
+    EXPECT_EQ(PlayerEntry(), 0) << "a choice must not cut the song that plays";
+    EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(f.lblstatus2.caption(), "Requests: 2");
+    EXPECT_EQ(f.StatusShown(), "");
+    EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"))
+        << f.lblTagNum[1].caption().toStdString();
+    EXPECT_TRUE(EndsWith(f.lblTagNum[2].caption(), " (2)"));
+    EXPECT_FALSE(f.lblTagNum[3].caption().contains('('));
+    EXPECT_EQ(QueueFile(), songs[1] + "\n" + songs[2] + "\n");
+
+    // Doubles and a full queue are refused, by every way of choosing.
+    struct Refused {
+        std::function<void()> choose;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {[&] { Press(key::Enter); }, "Already queued"},
+        {[&] { Press(key::Call), Type("1"), Press(key::Call); }, "Already queued"}, // playing
+        {[&] { f.CardClicked(3); }, "Queue full"},
+        {[&] { Press(key::Call), Type("4"), Press(key::Call); }, "Queue full"},
+    };
+    for (const Refused& r : refused) {
+        r.choose();
+        EXPECT_EQ(f.lblstatus2.caption().toStdString(), std::string(r.message) + "   Requests: 2");
+        EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(PlayerEntry(), 0);
+        EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Requests: 2"; }, 2000))
+            << "the message goes, the counts stay";
+    }
+
+    // The song ends: the first request plays, then the second after it.
+    f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return PlayerEntry() == 1; }, 10000));
+    EXPECT_EQ(Waiting(), std::vector<std::int64_t>{2});
+    EXPECT_TRUE(CountsShow("Requests: 1"));
+    EXPECT_EQ(f.PageStart(), 1);
+    EXPECT_EQ(f.SongNP.caption(), "Ay");
+    EXPECT_EQ(QueueFile(), songs[2] + "\n");
+    ASSERT_TRUE(Spin([&] { return PlayerEntry() == 2; }, 8000));
+    EXPECT_TRUE(Waiting().empty());
+    EXPECT_EQ(f.SongNP.caption(), "Bee");
+    EXPECT_TRUE(CountsShow("Requests: 0"));
+
+    // The next-song key plays the first request; with none, the player's next entry.
+    Press(key::Call), Type("4"), Press(key::Call);
+    f.CardClicked(1); // on the page of entry 2, card 1 is entry 3: refused
+    EXPECT_EQ(Waiting(), std::vector<std::int64_t>{3});
+    player_->user(1, 121), player_->command(40044); // entry 0 plays, as from the player
+    Press(key::Next);
+    EXPECT_EQ(PlayerEntry(), 3);
+    EXPECT_EQ(f.PageStart(), 3);
+    EXPECT_EQ(f.SongNP.caption(), "Cee");
+    EXPECT_TRUE(Waiting().empty());
+    Press(key::Prev); // not a request: the player's previous entry
+    EXPECT_EQ(PlayerEntry(), 2);
+}
+
+TEST_F(QueueTest, WithTheQueueEmptyShuffleStillPlaysARandomSongAtTheEnd) {
+    const std::string song = SongTitled("Short", 2);
+    StartVenue({song, song, song, song}, "Queue=1\n");
+    Form1& f = *form_;
+    Press(key::Shuffle);
+    ASSERT_EQ(f.RandomList.count(), 5);
+    player_->command(40045);
+    f.Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 6000))
+        << "no random song at the end of the song";
+    EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+}
+
+TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
+    StartVenue({SongTitled("Ay"), SongTitled("Bee")}, "");
+    Form1& f = *form_;
+    player_->command(40045);
+    f.CardClicked(1);
+    EXPECT_EQ(PlayerEntry(), 1);
+    EXPECT_EQ(f.lblstatus2.caption(), "");
+    EXPECT_FALSE(f.lblTagNum[1].caption().contains('('));
+    EXPECT_FALSE(fs::exists(folder_ / "queue.m3u"));
+    EXPECT_FALSE(fs::exists(folder_ / "credits.txt"));
+}
+
+TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
+    StartVenue({SongTitled("Ay")}, "Credits=1\nSongsPerCoin=3\n");
+    Form1& f = *form_;
+    f.JCoin = "75";
+    Press(Qt::Key_K);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&f, &repeat);
+    }
+    EXPECT_EQ(f.Venue().Credits(), 3);
+    EXPECT_EQ(f.lblstatus2.caption(), "Credits: 3");
+    EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
+    f.JCoin = ""; // no coin key: K is no command
+    Press(Qt::Key_K);
+    EXPECT_EQ(f.Venue().Credits(), 3);
+}
+
+// The whole jukebox, configured as in a bar: a choice without credit queues nothing, the coin
+// key buys credits, and the queue and the credits are there again after a restart.
+class VenueJukebox : public BootedTest {};
+
+TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
+    player_ = std::make_unique<PlayerProcess>();
+    const std::string music = (folder_ / "music").string();
+    fs::create_directories(music);
+    const char* titles[] = {"Ay", "Bee", "Cee", "Dee"};
+    for (int i = 0; i < 4; ++i)
+        fs::copy_file(SongTitled(titles[i]), music + "/s" + std::to_string(i) + ".mp3");
+    WriteFile(player_->file("winamp.ini"), "[Winamp]\nextlist=MP3\n");
+    WriteFile((folder_ / "jukebox.ini").string(),
+              "[Kestrivane]\nWinampPath=" + player_->folder() + "\nDirs=" + music +
+                  "\nQueue=1\nMaxQueue=2\nCredits=1\nSongsPerCoin=2\n" + kSampleControls +
+                  "coin=75\n");
+    started_.push_back(player_->start());
+    ASSERT_NE(player_->hwnd(), 0u);
+    const auto typeNumber = [this](const char* digits) {
+        Press(Qt::Key_J);
+        Type(digits);
+        Press(Qt::Key_J);
+    };
+
+    Run([&] {
+        Form1& f = *form_;
+        ASSERT_EQ(f.PlayList1.count(), 4);
+        player_->user(1, 121); // entry 0 plays
+        player_->command(40044);
+        ASSERT_TRUE(Plays(0));
+        typeNumber("2");
+        EXPECT_EQ(f.StatusShown(), "Insert coin");
+        EXPECT_TRUE(f.Venue().Queue().Requests().empty());
+        EXPECT_EQ(PlayerEntry(), 0);
+
+        Press(Qt::Key_K); // a coin: two songs
+        EXPECT_EQ(f.Venue().Credits(), 2);
+        EXPECT_TRUE(Spin(
+            [&] { return EndsWith(f.lblstatus2.caption(), "Requests: 0   Credits: 2"); }, 2000));
+        typeNumber("2");
+        typeNumber("2"); // refused, and free
+        EXPECT_EQ(f.StatusShown(), "Already queued");
+        typeNumber("4");
+        typeNumber("3"); // full, and free
+        EXPECT_EQ(f.StatusShown(), "Queue full");
+        EXPECT_EQ(f.Venue().Credits(), 0);
+        EXPECT_EQ(PlayerEntry(), 0);
+        typeNumber("1"); // the song that plays
+        EXPECT_EQ(f.StatusShown(), "Already queued");
+        Press(Qt::Key_Escape);
+    });
+    ASSERT_EQ(ended_, std::vector<int>{0});
+    EXPECT_EQ(ReadFile((folder_ / "queue.m3u").string()),
+              music + "/s1.mp3\n" + music + "/s3.mp3\n");
+    EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "0\n");
+    ASSERT_EQ(PlayerProcess::waitExit(player_->pid(), 5000), 0);
+
+    // The next start: the requests wait again, with their places on the cards.
+    form_.reset();
+    ended_.clear();
+    player_->start();
+    started_.push_back(player_->pid());
+    Run([&] {
+        Form1& f = *form_;
+        player_->user(1, 121); // entry 0 plays, and the poll brings the page to it
+        player_->command(40044);
+        ASSERT_TRUE(Plays(0));
+        ASSERT_EQ(f.Venue().Queue().Requests().size(), 2u);
+        EXPECT_EQ(f.Venue().Queue().Requests()[0].entry, 1);
+        EXPECT_EQ(f.Venue().Queue().Requests()[1].entry, 3);
+        EXPECT_EQ(f.Venue().Credits(), 0);
+        EXPECT_TRUE(Spin([&] { return f.PageStart() == 0; }, 3000));
+        EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"));
+        EXPECT_TRUE(EndsWith(f.lblTagNum[3].caption(), " (2)"));
+        Press(Qt::Key_N); // the next-song key: the first request
+        EXPECT_TRUE(Plays(1));
+        EXPECT_EQ(f.SongNP.caption(), "Bee");
+        EXPECT_EQ(f.Venue().Queue().Requests().size(), 1u);
+        typeNumber("3");
+        EXPECT_EQ(f.StatusShown(), "Insert coin");
+        EXPECT_EQ(f.Venue().Queue().Requests().size(), 1u);
+        Press(Qt::Key_Escape);
+    });
+    EXPECT_EQ(ended_, std::vector<int>{0});
+    EXPECT_EQ(ReadFile((folder_ / "queue.m3u").string()), music + "/s3.mp3\n");
+}
+
+} // namespace
+} // namespace kj::test
