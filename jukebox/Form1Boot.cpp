@@ -126,19 +126,12 @@ void Form1::on_timstart_timeout() {
 
 void Form1::SearchForFirstSong() {
     const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
-    const auto resume = library::ResumeEntry(PlayList1.items(), saved);
-    lastSong = resume ? std::to_string(*resume) : std::string();
     const library::PlayerMessages player = Winamp();
-    if (resume) {
-        // The saved path is the entry before the song that played: this replays that song.
-        player.user(*resume, win::player::kSetCurrent);
-        player.command(win::player::kPlay);
-    } else {
-        player.command(win::player::kPlay);
-        const library::Position current = player.user(0, win::player::kCurrent);
-        if (current >= 0 && current < PlayList1.count())
-            PlayList1.setCurrentIndex(static_cast<int>(current));
-    }
+    const auto resume =
+        library::ResumeSavedSong(PlayList1.items(), saved, player, [this](library::Position p) {
+            PlayList1.setCurrentIndex(static_cast<int>(p));
+        });
+    lastSong = resume ? std::to_string(*resume) : std::string();
 
     Shuffle = ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
     ShowStatus(Shuffle ? "Shuffle On" : "Shuffle OFF");

@@ -14,19 +14,21 @@ std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
     return static_cast<Position>(found - playlist.begin()) + 1;
 }
 
-void ResumeSavedSong(const std::vector<std::string>& playlist, std::string_view savedLastSong,
-                     const PlayerMessages& send,
-                     const std::function<void(Position)>& setPageStart) {
+std::optional<Position> ResumeSavedSong(const std::vector<std::string>& playlist,
+                                        std::string_view savedLastSong, const PlayerMessages& send,
+                                        const std::function<void(Position)>& setPageStart) {
     if (const auto entry = ResumeEntry(playlist, savedLastSong)) {
+        // The saved path is the entry before the song that played: this replays that song.
         send.user(*entry, win::player::kSetCurrent);
         send.command(win::player::kPlay);
-        return;
+        return entry;
     }
     send.command(win::player::kPlay);
     const Position current = send.user(0, win::player::kCurrent);
     // A reply outside the playlist (an empty one, a player gone) leaves the page where it is.
     if (current >= 0 && current < static_cast<Position>(playlist.size()))
         setPageStart(current);
+    return std::nullopt;
 }
 
 std::string LastSongToSave(const std::vector<std::string>& playlist, Position current) {

@@ -22,9 +22,10 @@ std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
 // The song part of start-up's resume: with a match, the player makes ResumeEntry current and
 // plays it (WM_USER 121, WM_COMMAND 40045); the poll brings the page to it later. Without one, the
 // player plays its current entry (WM_COMMAND 40045) and the page starts at that entry (WM_USER 125)
-// when the playlist has it.
-void ResumeSavedSong(const std::vector<std::string>& playlist, std::string_view savedLastSong,
-                     const PlayerMessages& send, const std::function<void(Position)>& setPageStart);
+// when the playlist has it. Returns the entry resumed, none when nothing saved was found.
+std::optional<Position> ResumeSavedSong(const std::vector<std::string>& playlist,
+                                        std::string_view savedLastSong, const PlayerMessages& send,
+                                        const std::function<void(Position)>& setPageStart);
 
 // The "LastSong" to save at shutdown while the player's current entry is `current`: entry
 // current - 1 of `playlist`, or the empty text when there is none (the first entry, no player).

@@ -76,8 +76,9 @@ TEST(ResumeSavedSong, MessagesAndPageStart) {
         kj::test::Recorder r;
         r.reply = c.currentReply;
         std::vector<Position> pageStarts;
-        ResumeSavedSong(playlist, c.saved, r.messages(),
-                        [&](Position p) { pageStarts.push_back(p); });
+        const auto resumed = ResumeSavedSong(playlist, c.saved, r.messages(),
+                                             [&](Position p) { pageStarts.push_back(p); });
+        EXPECT_EQ(resumed, ResumeEntry(playlist, c.saved)) << c.name;
         EXPECT_EQ(r.sent, c.sent) << c.name;
         EXPECT_EQ(pageStarts, c.pageStarts) << c.name;
     }
