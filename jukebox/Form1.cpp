@@ -64,7 +64,23 @@ Form1::Form1(Form1Options options)
         CatchStopSignals();
 
     timstart.setEnabled(start_);
-    QMetaObject::connectSlotsByName(this);
+    WireEvents();
+}
+
+// Every element's signal to its handler, in one place.
+void Form1::WireEvents() {
+    for (auto [timer, handler] : {std::pair{&timstart, &Form1::on_timstart_timeout},
+                                  {&Update, &Form1::on_Update_timeout},
+                                  {&timKillStatus, &Form1::on_timKillStatus_timeout},
+                                  {&timKillcursor, &Form1::on_timKillcursor_timeout},
+                                  {&Timer1, &Form1::on_Timer1_timeout},
+                                  {&Timer2, &Form1::on_Timer2_timeout},
+                                  {&TL, &Form1::on_TL_timeout},
+                                  {&TR, &Form1::on_TR_timeout},
+                                  {&timbubcheck, &Form1::on_timbubcheck_timeout}})
+        connect(timer, &QTimer::timeout, this, handler);
+    connect(&PlayList1, &List::currentChanged, this, &Form1::on_PlayList1_currentChanged);
+    connect(this, &Form1::CardClicked, this, &Form1::on_Form1_CardClicked);
 }
 
 Form1::~Form1() = default;

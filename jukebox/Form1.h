@@ -2,10 +2,9 @@
 // timer and long-lived variable is a member here, under its own name; the procedures of each
 // area live in their own source file (Form1<Area>.cpp) and are declared in that area's block.
 //
-// Event wiring: a slot named on_<element>_<signal> in any area's block connects itself when the
-// window is created (for example `void on_timKillStatus_timeout();`, or
-// `void on_Form1_CardClicked(int Index);` for the window's own signal), so an area adds a handler
-// without touching the constructor. Key events of every element reach Form1's own
+// Event wiring: each element's signal goes to its handler on_<element>_<signal> in the area's
+// block (for example `on_timKillStatus_timeout`, or `on_Form1_CardClicked` for the window's own
+// signal), connected in one place, `WireEvents`. Key events of every element reach Form1's own
 // keyPressEvent/keyReleaseEvent first (key preview); closing the window runs closeEvent.
 #pragma once
 
@@ -137,6 +136,7 @@ private slots:
     void on_timstart_timeout();
 
 private:
+    void WireEvents();
     bool ConnectToWinamp();
     void Shutdown();
     void CatchStopSignals();
@@ -212,6 +212,9 @@ private:
     // The selected card's title and artist go to the now-playing lines, and the player's
     // title is noted so the status poll does not take this song for a change of its own.
     void ShowSelectedAsPlaying();
+    // A song the player moved to: the frame goes to card 0, the first card of the page that now
+    // starts at it, and its title and artist go to the now-playing lines.
+    void ShowPageStartAsPlaying();
     // Draws card i at once, while the next cards are still being read.
     void RepaintCard(int i);
     // Puts the two pictures into the cover elements; an element without one is hidden and

@@ -70,6 +70,14 @@ void Form1::PlaySelectedCard() {
         win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
 }
 
+void Form1::ShowPageStartAsPlaying() {
+    MoveCursor(0);
+    CurrentCard = 0;
+    SongNP.setCaption(lblSong[0].caption());
+    ArtistNP.setCaption(lblArtist[0].caption());
+    timKillcursor.setEnabled(true);
+}
+
 void Form1::ShowSelectedAsPlaying() {
     SongNP.setCaption(lblSong[CurrentCard].caption());
     ArtistNP.setCaption(lblArtist[CurrentCard].caption());

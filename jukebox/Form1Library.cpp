@@ -65,13 +65,7 @@ void Form1::GetRandomSong() {
     library::RandomSongHooks hooks{
         Winamp(),
         [this](library::Position entry) { PlayList1.setCurrentIndex(static_cast<int>(entry)); },
-        [this] {
-            MoveCursor(0);
-            CurrentCard = 0;
-            SongNP.setCaption(lblSong[0].caption());
-            ArtistNP.setCaption(lblArtist[0].caption());
-            timKillcursor.setEnabled(true);
-        },
+        [this] { ShowPageStartAsPlaying(); },
     };
     library::RandomPool pool = RandomList.takeItems();
     library::GetRandomSong(pool, PlayList1.count(), uniform_, hooks);

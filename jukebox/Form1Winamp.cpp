@@ -108,11 +108,7 @@ void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
     // start the page; the page stays.
     if (p >= 0 && p < PlayList1.count())
         PlayList1.setCurrentIndex(int(p));
-    MoveCursor(0);
-    CurrentCard = 0;
-    SongNP.setCaption(lblSong[0].caption());
-    ArtistNP.setCaption(lblArtist[0].caption());
-    timKillcursor.setEnabled(true);
+    ShowPageStartAsPlaying();
     if (PageStart() >= 0)
         ShowCoversOf(PlayList1.item(int(PageStart())));
 }
