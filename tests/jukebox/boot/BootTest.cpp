@@ -1,10 +1,11 @@
 // Start-up, boot and shutdown of the whole window against a really started winamp.exe, on music
 // folders of real encoded files, with the window offscreen.
 #include "jukebox/Form1.h"
-#include "tests/support/PlayerProcess.h"
-#include "tests/support/TestMedia.h"
+#include "tests/support/JukeboxRig.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/PlayerProcess.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,13 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,34 +29,6 @@ namespace {
 
 constexpr win::LPARAM kState = 104, kSetCurrent = 121, kCurrent = 125;
 constexpr win::WPARAM kPlay = 40045;
-
-// A 30-second MP3, long enough to be still playing when a test looks; made once per build.
-const std::string& LongSong() {
-    static const std::string path = [] {
-        const char* build = std::getenv("KJ_BUILD_DIR");
-        const fs::path folder =
-            fs::path(build ? build : fs::read_symlink("/proc/self/exe").parent_path().string()) /
-            "test-media-boot";
-        fs::create_directories(folder);
-        const int lock = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ::flock(lock, LOCK_EX);
-        const fs::path song = folder / "long.mp3";
-        if (!fs::exists(song)) {
-            const std::string wav = (folder / "long.wav").string();
-            const std::string make =
-                "ffmpeg -nostdin -y -loglevel error -f lavfi -i sine=frequency=440:duration=30 "
-                "-ac 2 '" +
-                wav + "' && lame --quiet -b 64 --tt Tone --ta Ann '" + wav + "' '" +
-                (folder / "long.tmp.mp3").string() + "' && mv '" +
-                (folder / "long.tmp.mp3").string() + "' '" + song.string() + "'";
-            if (std::system(make.c_str()) != 0)
-                std::abort();
-        }
-        ::close(lock);
-        return song.string();
-    }();
-    return path;
-}
 
 struct Shown {
     std::string text;
@@ -102,7 +73,7 @@ protected:
         std::vector<std::string> paths;
         for (int i = 0; i < count; ++i) {
             paths.push_back(music + "/s" + std::to_string(i) + ".mp3");
-            fs::copy_file(LongSong(), paths.back());
+            fs::copy_file(kj::test::LongSong(), paths.back());
         }
         return paths;
     }
