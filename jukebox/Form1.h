@@ -228,6 +228,9 @@ public:
     // ---- Keyboard commands (Form1Keys.cpp) -----------------------------------------------
     // Plays the entry whose number was typed into JumpString.
     void JumptoPos();
+    // Parses the key settings into the key map that every key press uses: once at start-up,
+    // and again by whoever changes a key setting later.
+    void ReadKeyMap();
 
     // ---- Venue: requests and credits (Form1Venue.cpp) ---------------------------------------
     // "Queue", "MaxQueue", "Credits" and "SongsPerCoin" read, and the waiting requests and the
@@ -404,8 +407,8 @@ private:
     void LayoutCoversPanesAndPictures();
 
     // Keyboard commands (Form1Keys.cpp).
-    browser::KeyMap KeyCodes() const;
     void RunCommand(const browser::KeyCommand& key);
+    browser::KeyMap keyMap_;
     void MoveSelectionBy(browser::Command command);
     void StepVolume(browser::Command command);
     void ToggleShuffle();

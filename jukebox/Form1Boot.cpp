@@ -71,6 +71,7 @@ bool Form1::ConnectToWinamp() {
     };
     for (const auto& [key, member] : keys)
         *member = ReadSetting("controls", key, kStartupCapacity);
+    ReadKeyMap();
 
     WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(win::player::kWindowClass, nullptr));
     if (WinAMPhWnd == 0) {

@@ -21,7 +21,7 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 } // namespace
 
 void Form1::keyPressEvent(QKeyEvent* event) {
-    const browser::KeyCommand key = browser::Dispatch(keys::virtualKeyCode(*event), KeyCodes());
+    const browser::KeyCommand key = browser::Dispatch(keys::virtualKeyCode(*event), keyMap_);
     // A coin key held down is one coin: its repeats buy nothing.
     if (key.command != Command::Coin || !event->isAutoRepeat())
         RunCommand(key);
@@ -32,16 +32,15 @@ void Form1::keyReleaseEvent(QKeyEvent*) {
     timKillcursor.setEnabled(true);
 }
 
-browser::KeyMap Form1::KeyCodes() const {
+void Form1::ReadKeyMap() {
     const auto code = [](const Dynamic& setting) { return KeyCodeFromText(setting.text()); };
-    browser::KeyMap k;
+    browser::KeyMap& k = keyMap_;
     k.escape = code(Jescape), k.call = code(Callbutton), k.visToggle = code(VisToggle),
     k.shuffle = code(ShuffleToggle), k.repeat = code(RepeatToggle), k.pause = code(JPause),
     k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
     k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
     k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
     k.left = code(UiLeft), k.coin = code(JCoin);
-    return k;
 }
 
 void Form1::RunCommand(const browser::KeyCommand& key) {

@@ -57,6 +57,7 @@ void Press(kj::Form1& form, int key) {
 void SetKeys(kj::Form1& f) {
     f.UiUp = "38", f.UiDown = "40", f.UiPrevpage = "33", f.UiNextpage = "34";
     f.UiRight = "39", f.UiLeft = "37", f.JPause = "80";
+    f.ReadKeyMap();
 }
 
 void Percentiles(const char* what, std::vector<double> ms) {

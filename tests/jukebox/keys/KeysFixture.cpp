@@ -1,7 +1,7 @@
 #include "tests/jukebox/keys/KeysFixture.h"
 
-#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/TestMedia.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -72,6 +72,7 @@ void KeysTest::SampleKeys() {
     f.RepeatToggle = "82", f.JPause = "80", f.Prevsong = "90", f.Nextsong = "88";
     f.Volup = "107", f.Voldown = "109", f.Jenter = "13", f.UiUp = "38", f.UiDown = "40";
     f.UiPrevpage = "33", f.UiNextpage = "34", f.UiRight = "39", f.UiLeft = "37";
+    f.ReadKeyMap();
 }
 
 void KeysTest::MakeForm(int entries) {

@@ -181,6 +181,7 @@ TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
          {std::string("0"), std::string("-1"), std::string("70000"), std::string("86.5"),
           std::string("abc"), std::string(""), std::string(" 86x"), settingsPath}) {
         f.VisToggle = setting;
+        f.ReadKeyMap();
         f.Visnum = 2;
         Press(key::Vis);
         Press(Qt::Key_unknown); // a key without a code
@@ -188,20 +189,24 @@ TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
         EXPECT_EQ(f.Visnum, 2) << "'" << setting << "'";
     }
     f.VisToggle = " 86 "; // a whole number with blanks is a number
+    f.ReadKeyMap();
     Press(key::Vis);
     EXPECT_EQ(f.Visnum, 3);
 
     // A command on a digit key: the digit wins, except for escape and call.
     f.VisToggle = "49";
+    f.ReadKeyMap();
     f.JumpString = std::string();
     Press(Qt::Key_1);
     EXPECT_EQ(f.Visnum, 3);
     EXPECT_EQ(f.JumpString.text(), "1");
     f.Callbutton = "50";
+    f.ReadKeyMap();
     Press(Qt::Key_2);
     EXPECT_TRUE(f.IsSearching);
     EXPECT_EQ(f.JumpString.text(), "");
     f.Jescape = "51";
+    f.ReadKeyMap();
     Press(Qt::Key_3);
     EXPECT_FALSE(f.IsSearching);
     EXPECT_TRUE(f.isVisible());
@@ -213,6 +218,7 @@ TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
     StartPlayer({LongSong(), LongSong()});
     Form1& f = *form_;
     f.Jenter = "80"; // the pause key
+    f.ReadKeyMap();
     player_->command(40045);
     ASSERT_EQ(player_->user(0, 104), 1);
     f.shpCursor.hide();

@@ -1,7 +1,7 @@
 // The now-playing poll against the real player.
 #include "tests/jukebox/keys/KeysFixture.h"
-#include "tests/support/TestMedia.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/TestMedia.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -136,6 +136,7 @@ TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
     StartVenue({SongTitled("Ay")}, "Credits=1\nSongsPerCoin=3\n");
     Form1& f = *form_;
     f.JCoin = "75";
+    f.ReadKeyMap();
     Press(Qt::Key_K);
     for (int i = 0; i < 3; ++i) {
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QString(), true);
@@ -145,6 +146,7 @@ TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
     EXPECT_EQ(f.lblstatus2.caption(), "Credits: 3");
     EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
     f.JCoin = ""; // no coin key: K is no command
+    f.ReadKeyMap();
     Press(Qt::Key_K);
     EXPECT_EQ(f.Venue().Credits(), 3);
 }
