@@ -11,6 +11,8 @@ seconds="${1:-60}"
 shift || true
 build="$root/build-fuzz"
 jobs="${KJ_JOBS:-$(nproc)}"
+# As in build.sh: paths relative to the checkout, so that every clone shares ccache's results.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKJ_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz
