@@ -51,29 +51,18 @@ bool Venue::Coin() {
 std::string Venue::StatusText() const {
     std::string text;
     if (settings_.queue)
-        text = "Requests: " + std::to_string(queue_.Requests().size());
+        text = "Queue: " + std::to_string(queue_.Requests().size());
     if (settings_.credits)
-        text = StatusLine(text, "Credits: " + std::to_string(credits_));
+        text += (text.empty() ? "" : "  ") + ("Credits: " + std::to_string(credits_));
     return text;
 }
 
-namespace {
-constexpr std::string_view kGap = "   ";
-}
-
 std::string StatusLine(const std::string& message, const std::string& counts) {
-    if (message.empty() || counts.empty())
-        return message + counts;
-    return message + std::string(kGap) + counts;
+    return message.empty() ? counts : message;
 }
 
 std::string MessageOf(const std::string& line, const std::string& counts) {
-    if (counts.empty() || !line.ends_with(counts))
-        return line;
-    std::string message = line.substr(0, line.size() - counts.size());
-    if (message.ends_with(kGap))
-        message.resize(message.size() - kGap.size());
-    return message;
+    return line == counts ? std::string() : line;
 }
 
 std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place) {

@@ -58,9 +58,10 @@ private:
     std::int64_t credits_;
 };
 
-// The status line: a message (empty for none) followed by the venue's counts.
+// The status line: a message when there is one, else the venue's counts. The line has room for
+// one of them, and a message is there for a moment or says something that matters more.
 std::string StatusLine(const std::string& message, const std::string& counts);
-// The message of a status line that ends with `counts`; the whole line when it does not.
+// The message of a status line: none when it shows the counts.
 std::string MessageOf(const std::string& line, const std::string& counts);
 
 // The number shown on a card, with the song's place in the queue beside it when it waits:

@@ -31,9 +31,16 @@ protected:
         return entries;
     }
     // The counts at the end of the status line, after any message such as "No sound output".
+    // The venue's counts are these, and the status line shows them unless a note holds it (no
+    // sound server runs here, so "No sound output" may).
     bool CountsShow(const char* counts) {
-        const bool shown =
-            Spin([&] { return EndsWith(form_->lblstatus2.caption(), counts); }, 2000);
+        const bool shown = Spin(
+            [&] {
+                const std::string note = form_->StatusShown();
+                return form_->Venue().StatusText() == counts &&
+                       form_->lblstatus2.caption().toStdString() == (note.empty() ? counts : note);
+            },
+            2000);
         EXPECT_TRUE(shown) << form_->lblstatus2.caption().toStdString();
         return shown;
     }
@@ -52,7 +59,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     f.CardClicked(2);  // card 2 by a click
     EXPECT_EQ(PlayerEntry(), 0) << "a choice must not cut the song that plays";
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(f.lblstatus2.caption(), "Requests: 2");
+    EXPECT_EQ(f.lblstatus2.caption(), "Queue: 2");
     EXPECT_EQ(f.StatusShown(), "");
     EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"))
         << f.lblTagNum[1].caption().toStdString();
@@ -73,10 +80,10 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     };
     for (const Refused& r : refused) {
         r.choose();
-        EXPECT_EQ(f.lblstatus2.caption().toStdString(), std::string(r.message) + "   Requests: 2");
+        EXPECT_EQ(f.lblstatus2.caption().toStdString(), r.message);
         EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
         EXPECT_EQ(PlayerEntry(), 0);
-        EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Requests: 2"; }, 2000))
+        EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Queue: 2"; }, 2000))
             << "the message goes, the counts stay";
     }
 
@@ -84,14 +91,14 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     f.Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 1; }, 10000));
     EXPECT_EQ(Waiting(), std::vector<std::int64_t>{2});
-    EXPECT_TRUE(CountsShow("Requests: 1"));
+    EXPECT_TRUE(CountsShow("Queue: 1"));
     EXPECT_EQ(f.PageStart(), 1);
     EXPECT_EQ(f.SongNP.caption(), "Ay");
     EXPECT_EQ(QueueFile(), songs[2] + "\n");
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 2; }, 8000));
     EXPECT_TRUE(Waiting().empty());
     EXPECT_EQ(f.SongNP.caption(), "Bee");
-    EXPECT_TRUE(CountsShow("Requests: 0"));
+    EXPECT_TRUE(CountsShow("Queue: 0"));
 
     // The next-song key plays the first request; with none, the player's next entry.
     Press(key::Call), Type("4"), Press(key::Call);
@@ -188,8 +195,8 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
 
         Press(Qt::Key_K); // a coin: two songs
         EXPECT_EQ(f.Venue().Credits(), 2);
-        EXPECT_TRUE(Spin(
-            [&] { return EndsWith(f.lblstatus2.caption(), "Requests: 0   Credits: 2"); }, 2000));
+        EXPECT_TRUE(
+            Spin([&] { return EndsWith(f.lblstatus2.caption(), "Queue: 0  Credits: 2"); }, 2000));
         typeNumber("2");
         typeNumber("2"); // refused, and free
         EXPECT_EQ(f.StatusShown(), "Already queued");

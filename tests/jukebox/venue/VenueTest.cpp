@@ -46,7 +46,7 @@ TEST(Venue, QueueTakesChoicesWhileASongPlaysAndRefusesDoublesAndOverflow) {
     EXPECT_EQ(Entries(venue.Queue()), (std::vector<Position>{4, 7, 1}));
     EXPECT_EQ(venue.Queue().PlaceOf(7), 2u);
     EXPECT_EQ(venue.Queue().PlaceOf(9), std::nullopt);
-    EXPECT_EQ(venue.StatusText(), "Requests: 3");
+    EXPECT_EQ(venue.StatusText(), "Queue: 3");
 
     // Nothing plays: the choice plays at once and the queue stays.
     EXPECT_EQ(venue.Choose(Song(2), std::nullopt), Choice::PlayNow);
@@ -59,7 +59,7 @@ TEST(Venue, QueueTakesChoicesWhileASongPlaysAndRefusesDoublesAndOverflow) {
     EXPECT_EQ(venue.NextRequest(), Song(1));
     EXPECT_EQ(venue.NextRequest(), Song(2));
     EXPECT_EQ(venue.NextRequest(), std::nullopt);
-    EXPECT_EQ(venue.StatusText(), "Requests: 0");
+    EXPECT_EQ(venue.StatusText(), "Queue: 0");
 }
 
 TEST(Venue, CreditsPayForRequestsAndCoinsBuyThem) {
@@ -68,7 +68,7 @@ TEST(Venue, CreditsPayForRequestsAndCoinsBuyThem) {
     EXPECT_TRUE(venue.Queue().Requests().empty());
     EXPECT_TRUE(venue.Coin());
     EXPECT_EQ(venue.Credits(), 2);
-    EXPECT_EQ(venue.StatusText(), "Requests: 0   Credits: 2");
+    EXPECT_EQ(venue.StatusText(), "Queue: 0  Credits: 2");
     EXPECT_EQ(venue.Choose(Song(1), 5), Choice::Queued);
     // Refusals cost nothing.
     EXPECT_EQ(venue.Choose(Song(1), 5), Choice::AlreadyQueued);
@@ -94,11 +94,11 @@ TEST(Venue, MessagesAndCardNumbers) {
     EXPECT_EQ(ChoiceMessage(Choice::Queued), "");
     EXPECT_EQ(NumberWithPlace("12", 2), "12 (2)");
 
-    // The status line: a message, then the counts; each part comes back out of it.
-    const std::string counts = "Requests: 2";
+    // The status line: the message while there is one, else the counts.
+    const std::string counts = "Queue: 2";
     const std::tuple<std::string, std::string, std::string> lines[] = {
-        {"Queue full", counts, "Queue full   Requests: 2"},
-        {"", counts, "Requests: 2"},
+        {"Queue full", counts, "Queue full"},
+        {"", counts, "Queue: 2"},
         {"Paused", "", "Paused"},
         {"", "", ""},
     };
