@@ -1,5 +1,7 @@
 #include "tests/support/JukeboxRig.h"
 
+#include "tests/support/PlayerProcess.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -169,18 +171,7 @@ std::string JukeboxRig::log() const {
 }
 
 std::vector<pid_t> JukeboxRig::players() const {
-    std::vector<pid_t> found;
-    const fs::path exe = player + "/winamp.exe";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code ignored;
-        if (fs::read_symlink(entry.path() / "exe", ignored) == exe)
-            found.push_back(std::stoi(name));
-    }
-    return found;
+    return ProcessesOf(player + "/winamp.exe");
 }
 
 win::LRESULT JukeboxRig::user(win::WPARAM w, win::LPARAM l) const {

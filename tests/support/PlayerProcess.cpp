@@ -116,7 +116,8 @@ std::string PlayerProcess::title() const {
 
 std::vector<pid_t> ProcessesOf(const std::string& exe) {
     std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code listing;
+    for (const auto& entry : fs::directory_iterator("/proc", listing)) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
