@@ -79,7 +79,7 @@ void Form1::WireEvents() {
                                   {&TR, &Form1::on_TR_timeout},
                                   {&timbubcheck, &Form1::on_timbubcheck_timeout}})
         connect(timer, &QTimer::timeout, this, handler);
-    connect(&PlayList1, &List::currentChanged, this, &Form1::on_PlayList1_currentChanged);
+    model_.PlayList1.onCurrentChanged([this](int index) { on_PlayList1_currentChanged(index); });
     connect(this, &Form1::CardClicked, this, &Form1::on_Form1_CardClicked);
 }
 

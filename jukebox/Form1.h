@@ -1,6 +1,8 @@
-// The jukebox's one window: the screen itself and the home of all program state. Every element,
-// timer and long-lived variable is a member here, under its own name; the procedures of each
-// area live in their own source file (Form1<Area>.cpp) and are declared in that area's block.
+// The jukebox's one window. It shows the jukebox's state (model/Jukebox) and drives it from the
+// keys, the clicks, the player's poll and the capture; what follows from a change for the player
+// and the screen is wired here. Every element and timer is a member under its own name; the
+// procedures of each area live in their own source file (Form1<Area>.cpp) and are declared in
+// that area's block.
 //
 // Event wiring: each element's signal goes to its handler on_<element>_<signal> in the area's
 // block (for example `on_timKillStatus_timeout`, or `on_Form1_CardClicked` for the window's own
@@ -16,7 +18,6 @@
 #include "jukebox/core/Settings.h"
 #include "jukebox/core/elements/Image.h"
 #include "jukebox/core/elements/Label.h"
-#include "jukebox/core/elements/List.h"
 #include "jukebox/core/elements/Pane.h"
 #include "jukebox/core/elements/Shape.h"
 #include "jukebox/core/elements/TextField.h"
@@ -24,6 +25,7 @@
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
+#include "jukebox/model/Jukebox.h"
 #include "jukebox/venue/Venue.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
@@ -62,11 +64,6 @@ struct PollReply;
 
 enum class MessageIcon { None, Error, Warning };
 
-// A flag: -1 for true, 0 for false.
-using Flag = std::int16_t;
-inline constexpr Flag kTrue = -1;
-inline constexpr Flag kFalse = 0;
-
 struct Form1Options {
     // The program's folder: "jukebox.ini", "rndbuffer.m3u" and "Albums" live there. Empty: the
     // folder of the running executable.
@@ -97,6 +94,10 @@ public:
     // Shows the window maximised over the whole screen.
     void ShowFullScreen();
 
+    // The jukebox's state, which this window shows and drives.
+    Jukebox& Model() { return model_; }
+    const Jukebox& Model() const { return model_; }
+
     // ---- Files (Form1.cpp) ---------------------------------------------------------------
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
     std::filesystem::path SettingsPath() const { return kj::SettingsPath(programFolder_); }
@@ -126,6 +127,10 @@ public:
     void SearchForFirstSong();
     // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
     library::PlayerMessages Winamp() const;
+    // The player's window, 0 when none was found.
+    std::int32_t PlayerWindow() const { return WinAMPhWnd; }
+    // Talks to the player of window `hwnd` from now on (a window built without the start-up).
+    void AttachPlayer(std::int32_t hwnd) { WinAMPhWnd = hwnd; }
     // The shutdown has run (it runs once, however the window is closed).
     bool ShutDown() const { return shutDown_; }
 
@@ -141,6 +146,7 @@ private:
     void Shutdown();
     void CatchStopSignals();
 
+    Jukebox model_;
     bool shutDown_ = false;
     pid_t playerPid_ = -1; // the player this run started, until it has been collected
     std::unique_ptr<StopSignals> stopSignals_;
@@ -183,9 +189,6 @@ private:
 
 public:
     // ---- Song browser (Form1Browser.cpp) -------------------------------------------------
-    // The page start: the current entry of PlayList1, -1 when the playlist is empty. Assign it
-    // with PlayList1.setCurrentIndex(...): the ten cards are rebuilt before that call returns.
-    library::Position PageStart() const { return PlayList1.currentIndex(); }
     // Fills card `labelnum` (0..9) from the song file `Sfilename`; an empty name blanks the card.
     void Getid3tag(const std::string& Sfilename, int labelnum);
     // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
@@ -228,9 +231,6 @@ public:
     // ---- Keyboard commands (Form1Keys.cpp) -----------------------------------------------
     // Plays the entry whose number was typed into JumpString.
     void JumptoPos();
-    // Parses the key settings into the key map that every key press uses: once at start-up,
-    // and again by whoever changes a key setting later.
-    void ReadKeyMap();
 
     // ---- Venue: requests and credits (Form1Venue.cpp) ---------------------------------------
     // "Queue", "MaxQueue", "Credits" and "SongsPerCoin" read, and the waiting requests and the
@@ -241,7 +241,6 @@ public:
     bool ChooseSong(library::Position entry);
     // Plays the first waiting request and puts the page on it; false when none waits.
     bool PlayNextRequest();
-    const venue::Venue& Venue() const { return venue_; }
 
 private:
     // A coin: its credits added, kept and shown.
@@ -254,7 +253,6 @@ private:
     // The venue's counts, on the status line from now on.
     void SetVenueCounts(const std::string& counts);
 
-    venue::Venue venue_;
     std::string venueCounts_; // shown after any message of the status line
 
 public:
@@ -317,12 +315,6 @@ public:
     Pane bub{this, "bub"};
     Image image1{this, "image1", true};
     Image albumss{this, "albumss", false};
-    List PlayList1{this, "PlayList1"};
-    List RandomList{this, "RandomList"};
-    List List1{this, "List1"};
-    List List2{this, "List2"};
-    mutable TextField dirty{"Text1"};    // every value read from the settings passes through it
-    List DevicesBox{this, "DevicesBox"}; // the drop-down list of capture devices
 
     // Timers, intervals in milliseconds as designed (see Timer for the 16 ms floor).
     Timer timstart{this, "timstart", 3};
@@ -335,42 +327,43 @@ public:
     Timer TR{this, "TR", 1};
     Timer timbubcheck{this, "timbubcheck", 1};
 
-    // ---- State -----------------------------------------------------------------------------
+    // ---- The visualizer's state ---------------------------------------------------------------
+    // Its drawing state and mode (Visnum), which the keys, the boot and the shutdown also use.
+    visualizer::VisualizerState& Vis() { return vis; }
+    // A capture device is open and its buffers drive the visualizer.
+    bool Capturing() const { return hWaveIn != nullptr; }
+    // The last buffer captured, which DrawData draws; silence until the first one arrives.
+    capture::Buffer& Buffer() { return CaptureBuffer; }
+    // The capture devices, at their device numbers; the current one is the one opened.
+    const List& Devices() const { return DevicesBox; }
+
+    // ---- The library scan's inputs ---------------------------------------------------------
+    const std::vector<std::string>& Extensions() const { return ExtPatterns; }
+    const std::vector<std::string>& MusicFolders() const { return MusicDirs; }
+
+private:
     std::int32_t WinAMPhWnd = 0; // the player's window, 0 when none was found
     std::string WinampPath;      // the player's folder, ending in "/"
-    std::string lastSong;
-    Dynamic OldTitle{std::string()};
-    Dynamic Volumelevel{255.0};
-    Dynamic VolumeChunk;
-    Dynamic VolBaseline;
-    Flag IsSearching = kFalse;
-    Dynamic JumpString{std::string()};
-    Flag Shuffle = kFalse;
-    Flag SRandom = kFalse;
+    Dynamic VolumeChunk;         // the slider's pixels per volume step
+    Dynamic VolBaseline;         // the slider's bottom edge
     // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
     // visColorX1, viscolorX2, visColor, visColor2, AlbumX, albumY, BubbleX, BubbleY, ...).
     visualizer::VisualizerState vis;
-    std::int16_t& Visnum = vis.Visnum; // the mode, also set by the boot and the keys
-    std::int16_t CurrentCard = 0;
-
-    // Key codes of the commands, as read from section "controls".
-    Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
-        Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
-    Dynamic JCoin; // "coin": a coin acceptor's key, with "Credits" on
-
-    // Capture: the open device (none: 0) and its buffer, silence until the first one arrives.
+    // Capture: the open device (none: 0) and its buffer.
     std::unique_ptr<capture::CaptureDevice> hWaveIn;
     capture::Buffer CaptureBuffer = SilentBuffer();
-
-private:
     std::unique_ptr<visualizer::CaptureFeed> captureFeed_; // wakes the loop while hWaveIn is open
     bool bootTailPending_ = false;                         // the boot's last step waits for it
 
-public:
-    // Library scan.
+    // Library scan: the player's extensions, the music folders, and the folders and songs found.
     std::vector<std::string> ExtPatterns;
     std::vector<std::string> MusicDirs;
+    List List1;
+    List List2;
+    mutable TextField dirty{"Text1"}; // every value read from the settings passes through it
+    List DevicesBox;                  // the drop-down list of capture devices
 
+public:
 signals:
     // A click on the title, artist or number of card `Index`.
     void CardClicked(int Index);
@@ -408,10 +401,8 @@ private:
 
     // Keyboard commands (Form1Keys.cpp).
     void RunCommand(const browser::KeyCommand& key);
-    browser::KeyMap keyMap_;
-    void MoveSelectionBy(browser::Command command);
-    void StepVolume(browser::Command command);
-    void ToggleShuffle();
+    // A volume key: the player steps its volume and the slider follows, unless at the end.
+    void StepVolume(bool up);
 
     // Winamp link (Form1Winamp.cpp).
     void ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply);

@@ -50,28 +50,28 @@ bool Form1::ConnectToWinamp() {
     }
 
     const std::pair<const char*, Dynamic*> keys[] = {
-        {"uiup", &UiUp},
-        {"uidown", &UiDown},
-        {"uileft", &UiLeft},
-        {"uiright", &UiRight},
-        {"uinextpage", &UiNextpage},
-        {"uiprevpage", &UiPrevpage},
-        {"enter/play", &Jenter},
-        {"escape/cancel", &Jescape},
-        {"callbutton", &Callbutton},
-        {"volup", &Volup},
-        {"voldown", &Voldown},
-        {"nextsong", &Nextsong},
-        {"prevsong", &Prevsong},
-        {"vistoggle", &VisToggle},
-        {"pause", &JPause},
-        {"shuffle", &ShuffleToggle},
-        {"repeat", &RepeatToggle},
-        {"coin", &JCoin},
+        {"uiup", &model_.UiUp},
+        {"uidown", &model_.UiDown},
+        {"uileft", &model_.UiLeft},
+        {"uiright", &model_.UiRight},
+        {"uinextpage", &model_.UiNextpage},
+        {"uiprevpage", &model_.UiPrevpage},
+        {"enter/play", &model_.Jenter},
+        {"escape/cancel", &model_.Jescape},
+        {"callbutton", &model_.Callbutton},
+        {"volup", &model_.Volup},
+        {"voldown", &model_.Voldown},
+        {"nextsong", &model_.Nextsong},
+        {"prevsong", &model_.Prevsong},
+        {"vistoggle", &model_.VisToggle},
+        {"pause", &model_.JPause},
+        {"shuffle", &model_.ShuffleToggle},
+        {"repeat", &model_.RepeatToggle},
+        {"coin", &model_.JCoin},
     };
     for (const auto& [key, member] : keys)
         *member = ReadSetting("controls", key, kStartupCapacity);
-    ReadKeyMap();
+    model_.ReadKeyMap();
 
     WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(win::player::kWindowClass, nullptr));
     if (WinAMPhWnd == 0) {
@@ -109,12 +109,12 @@ void Form1::on_timstart_timeout() {
     SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();
     lblBootProgress.hide(); // the now-playing lines take over from here
-    if (RandomList.count() == 0)
+    if (model_.RandomList.count() == 0)
         GetRandomSong();
-    if (PlayList1.count() > 0) {
-        PlayList1.setCurrentIndex(0); // the page starts at the first song
-        SongNP.setCaption(lblSong[CurrentCard].caption());
-        ArtistNP.setCaption(lblArtist[CurrentCard].caption());
+    if (model_.PlayList1.count() > 0) {
+        model_.PlayList1.setCurrentIndex(0); // the page starts at the first song
+        SongNP.setCaption(lblSong[model_.CurrentCard].caption());
+        ArtistNP.setCaption(lblArtist[model_.CurrentCard].caption());
     }
     SearchForFirstSong();
 
@@ -128,24 +128,24 @@ void Form1::on_timstart_timeout() {
 void Form1::SearchForFirstSong() {
     const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
     const library::PlayerMessages player = Winamp();
-    const auto resume =
-        library::ResumeSavedSong(PlayList1.items(), saved, player, [this](library::Position p) {
-            PlayList1.setCurrentIndex(static_cast<int>(p));
-        });
-    lastSong = resume ? std::to_string(*resume) : std::string();
+    const auto resume = library::ResumeSavedSong(
+        model_.PlayList1.items(), saved, player,
+        [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });
+    model_.lastSong = resume ? std::to_string(*resume) : std::string();
 
-    Shuffle = ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
-    ShowStatus(Shuffle ? "Shuffle On" : "Shuffle OFF");
+    model_.Shuffle =
+        ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
+    ShowStatus(model_.Shuffle ? "Shuffle On" : "Shuffle OFF");
 
     // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
     // else, such as the file's own path for an absent key, is the start-up volume, so that no
     // such text is ever written back as the volume.
     const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
-    Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
+    model_.Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
     player.user(VolumeForPlayer(VolumeFromText(volume)), win::player::kSetVolume);
     PlaceVolumeSlider();
 
-    Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
+    vis.Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -165,7 +165,7 @@ void Form1::Shutdown() {
     // A save that fails (a full disk, a folder made read-only) leaves the old file whole; it is
     // said on the standard error, so that it does not pass for a saved state.
     const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
-    if (!library::SaveRandomPool(poolFile, RandomList.items(), SRandom))
+    if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
         ReportUnsaved(poolFile);
     const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
     const library::PlayerMessages player = Winamp();
@@ -175,14 +175,14 @@ void Form1::Shutdown() {
     const bool answers = PlayerAnswers();
     const std::int64_t reply = answers ? player.user(0, win::player::kCurrent) : 0;
     const std::int64_t current = reply != 0 ? reply : playerCurrent_;
-    lastSong = library::LastSongToSave(PlayList1.items(), current);
+    model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
-    const std::string visnum = std::to_string(Visnum);
+    const std::string visnum = std::to_string(vis.Visnum);
     const bool saved = kj::WriteSettings(SettingsPath(), kState,
-                                         {{"VolumeState", Volumelevel.text()},
-                                          {"LastSong", lastSong},
+                                         {{"VolumeState", model_.Volumelevel.text()},
+                                          {"LastSong", model_.lastSong},
                                           {"VisNum", visnum},
-                                          {"Shuffle", Shuffle ? "1" : "0"}});
+                                          {"Shuffle", model_.Shuffle ? "1" : "0"}});
     if (!saved)
         ReportUnsaved(SettingsPath());
     if (answers)

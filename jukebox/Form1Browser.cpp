@@ -13,10 +13,10 @@ namespace kj {
 
 // The page rebuild: card i shows entry PageStart() + i, or nothing past the end.
 void Form1::on_PlayList1_currentChanged(int) {
-    const library::Position start = PageStart(), count = PlayList1.count();
+    const library::Position start = model_.PageStart(), count = model_.PlayList1.count();
     for (int i = 0; i < kCardCount; ++i) {
         const library::Position p = start + i;
-        Getid3tag(p < 0 || p >= count ? std::string() : PlayList1.item(int(p)), i);
+        Getid3tag(p < 0 || p >= count ? std::string() : model_.PlayList1.item(int(p)), i);
         RepaintCard(i);
     }
 }
@@ -24,9 +24,10 @@ void Form1::on_PlayList1_currentChanged(int) {
 void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
     if (labelnum < 0 || labelnum >= kCardCount)
         return;
-    const browser::CardText card = browser::ReadCard(Sfilename, PageStart() + labelnum, cardTags_);
+    const browser::CardText card =
+        browser::ReadCard(Sfilename, model_.PageStart() + labelnum, cardTags_);
     lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
-        card.number.toStdString(), venue_.Queue().PlaceOf(PageStart() + labelnum))));
+        card.number.toStdString(), model_.venue.Queue().PlaceOf(model_.PageStart() + labelnum))));
     lblSong[labelnum].setCaption(card.title);
     lblArtist[labelnum].setCaption(card.artist);
 }
@@ -66,31 +67,31 @@ bool Form1::CardIsEmpty(int Index) const {
 
 void Form1::PlaySelectedCard() {
     for (const library::PlayerMessage& m :
-         library::PlayMessages(PageStart(), CurrentCard, PlayList1.count()))
+         library::PlayMessages(model_.PageStart(), model_.CurrentCard, model_.PlayList1.count()))
         win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
 }
 
 void Form1::ShowPageStartAsPlaying() {
     MoveCursor(0);
-    CurrentCard = 0;
+    model_.CurrentCard = 0;
     SongNP.setCaption(lblSong[0].caption());
     ArtistNP.setCaption(lblArtist[0].caption());
     timKillcursor.setEnabled(true);
 }
 
 void Form1::ShowSelectedAsPlaying() {
-    SongNP.setCaption(lblSong[CurrentCard].caption());
-    ArtistNP.setCaption(lblArtist[CurrentCard].caption());
-    OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
+    SongNP.setCaption(lblSong[model_.CurrentCard].caption());
+    ArtistNP.setCaption(lblArtist[model_.CurrentCard].caption());
+    model_.OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
 }
 
 void Form1::EnterCard() {
     shpCursor.show();
-    if (CardIsEmpty(CurrentCard) || !ChooseSong(PageStart() + CurrentCard))
+    if (CardIsEmpty(model_.CurrentCard) || !ChooseSong(model_.PageStart() + model_.CurrentCard))
         return;
     PlaySelectedCard();
     ShowSelectedAsPlaying();
-    ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
+    ShowCoversOf(model_.PlayList1.item(int(model_.PageStart() + model_.CurrentCard)));
 }
 
 // A click on the title, artist or number of a card; it moves the frame without showing it.
@@ -98,11 +99,11 @@ void Form1::on_Form1_CardClicked(int Index) {
     if (CardIsEmpty(Index))
         return;
     MoveCursor(Index);
-    CurrentCard = std::int16_t(Index);
-    if (!ChooseSong(PageStart() + CurrentCard))
+    model_.CurrentCard = std::int16_t(Index);
+    if (!ChooseSong(model_.PageStart() + model_.CurrentCard))
         return; // it waits in the queue, or was refused
     PlaySelectedCard();
-    ShowCoversOf(PlayList1.item(int(PageStart() + CurrentCard)));
+    ShowCoversOf(model_.PlayList1.item(int(model_.PageStart() + model_.CurrentCard)));
     ShowSelectedAsPlaying();
 }
 

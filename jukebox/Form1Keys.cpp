@@ -2,9 +2,6 @@
 // the timer that hides the selection frame.
 #include "jukebox/Form1.h"
 #include "jukebox/browser/keys/Jump.h"
-#include "jukebox/browser/keys/Paging.h"
-#include "jukebox/browser/keys/VolumeStep.h"
-#include "jukebox/core/SettingValues.h"
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/keys/VirtualKey.h"
 #include "platform/messages/PlayerMessages.h"
@@ -21,26 +18,15 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 } // namespace
 
 void Form1::keyPressEvent(QKeyEvent* event) {
-    const browser::KeyCommand key = browser::Dispatch(keys::virtualKeyCode(*event), keyMap_);
+    const browser::KeyCommand key = model_.CommandOf(keys::virtualKeyCode(*event));
     // A coin key held down is one coin: its repeats buy nothing.
     if (key.command != Command::Coin || !event->isAutoRepeat())
         RunCommand(key);
-    MoveCursor(CurrentCard);
+    MoveCursor(model_.CurrentCard);
 }
 
 void Form1::keyReleaseEvent(QKeyEvent*) {
     timKillcursor.setEnabled(true);
-}
-
-void Form1::ReadKeyMap() {
-    const auto code = [](const Dynamic& setting) { return KeyCodeFromText(setting.text()); };
-    browser::KeyMap& k = keyMap_;
-    k.escape = code(Jescape), k.call = code(Callbutton), k.visToggle = code(VisToggle),
-    k.shuffle = code(ShuffleToggle), k.repeat = code(RepeatToggle), k.pause = code(JPause),
-    k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
-    k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
-    k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
-    k.left = code(UiLeft), k.coin = code(JCoin);
 }
 
 void Form1::RunCommand(const browser::KeyCommand& key) {
@@ -48,29 +34,21 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::None:
         return;
     case Command::Escape:
-        if (IsSearching) {
-            IsSearching = kFalse; // the digits stay, unused
-            return;
-        }
-        close(); // runs the shutdown
+        if (!model_.EndSearch())
+            close(); // runs the shutdown
         return;
     case Command::Call:
-        if (!IsSearching) {
-            IsSearching = kTrue;
-            JumpString = std::string();
-            return;
-        }
-        IsSearching = kFalse;
-        JumptoPos();
+        if (model_.Call())
+            JumptoPos();
         return;
     case Command::Digit:
-        JumpString = JumpString.text() + key.digit;
+        model_.TypeDigit(key.digit);
         return;
     case Command::VisToggle:
-        Visnum = Visnum < kLastMode ? std::int16_t(Visnum + 1) : std::int16_t(0);
+        vis.Visnum = vis.Visnum < kLastMode ? std::int16_t(vis.Visnum + 1) : std::int16_t(0);
         return;
     case Command::ShuffleToggle:
-        ToggleShuffle();
+        ShowStatus(model_.ToggleShuffle() ? "Shuffle on" : "Shuffle off");
         return;
     case Command::RepeatToggle:
         Winamp().command(win::player::kRepeat);
@@ -85,7 +63,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::NextSong:
         if (key.command == Command::NextSong && PlayNextRequest())
             return;
-        if (Shuffle) {
+        if (model_.Shuffle) {
             GetRandomSong();
             return;
         }
@@ -95,7 +73,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::VolUp:
     case Command::VolDown:
-        StepVolume(key.command);
+        StepVolume(key.command == Command::VolUp);
         return;
     case Command::Enter:
         EnterCard();
@@ -105,11 +83,11 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::Right:
     case Command::Left:
         shpCursor.show();
-        MoveSelectionBy(key.command);
+        model_.MoveSelection(key.command);
         return;
     case Command::PrevPage:
     case Command::NextPage:
-        MoveSelectionBy(key.command);
+        model_.MoveSelection(key.command);
         return;
     case Command::Coin:
         InsertCoin();
@@ -117,50 +95,19 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     }
 }
 
-void Form1::MoveSelectionBy(Command command) {
-    const browser::Selection to =
-        browser::MoveSelection(command, {PageStart(), CurrentCard}, PlayList1.count());
-    CurrentCard = to.card;
-    // Assigning the page start rebuilds the page, even when it stays where it was; on an empty
-    // playlist there is no entry to start at and the blank page stays.
-    if (to.pageAssigned)
-        PlayList1.setCurrentIndex(int(to.pageStart));
-}
-
-void Form1::StepVolume(Command command) {
-    const double level =
-        Volumelevel.isText() ? VolumeFromText(Volumelevel.text()) : Volumelevel.numberOr(255);
-    const bool up = command == Command::VolUp;
-    const auto next = up ? browser::VolumeUp(level) : browser::VolumeDown(level);
-    if (!next)
+void Form1::StepVolume(bool up) {
+    if (!model_.StepVolume(up))
         return; // the end of the scale
     Winamp().command(up ? win::player::kVolumeUp : win::player::kVolumeDown);
-    Volumelevel = *next;
     PlaceVolumeSlider();
 }
 
-void Form1::ToggleShuffle() {
-    if (Shuffle) {
-        Shuffle = kFalse;
-        ShowStatus("Shuffle off");
-        return;
-    }
-    ShowStatus("Shuffle on");
-    Shuffle = kTrue;
-    if (RandomList.count() == 0) {
-        library::RandomPool pool;
-        library::FillRandomPool(pool, PlayList1.count());
-        for (std::string& number : pool)
-            RandomList.addItem(std::move(number));
-    }
-}
-
 void Form1::JumptoPos() {
-    const browser::Jump jump = browser::JumpFor(JumpString.text(), PlayList1.count());
+    const browser::Jump jump = browser::JumpFor(model_.JumpString.text(), model_.PlayList1.count());
     if (jump.kind == browser::Jump::Kind::None)
         return;
     // A typed 0 names no song: it is no request and goes to the player as it is.
-    const library::Position entry = browser::JumpEntry(jump, PlayList1.count());
+    const library::Position entry = browser::JumpEntry(jump, model_.PlayList1.count());
     if (entry >= 0 && !ChooseSong(entry))
         return; // it waits in the queue, or was refused
     const library::PlayerMessages player = Winamp();

@@ -54,9 +54,9 @@ void Form1::AddSongsToWinamp() {
 }
 
 void Form1::GetM3UFile() {
-    std::vector<std::string> entries = PlayList1.takeItems();
+    std::vector<std::string> entries = model_.PlayList1.takeItems();
     library::GetM3UFile(WinampPath + "winamp.m3u", entries);
-    PlayList1.setItems(std::move(entries));
+    model_.PlayList1.setItems(std::move(entries));
 }
 
 void Form1::GetRandomSong() {
@@ -64,12 +64,14 @@ void Form1::GetRandomSong() {
         uniform_ = library::MakeUniformSource();
     library::RandomSongHooks hooks{
         Winamp(),
-        [this](library::Position entry) { PlayList1.setCurrentIndex(static_cast<int>(entry)); },
+        [this](library::Position entry) {
+            model_.PlayList1.setCurrentIndex(static_cast<int>(entry));
+        },
         [this] { ShowPageStartAsPlaying(); },
     };
-    library::RandomPool pool = RandomList.takeItems();
-    library::GetRandomSong(pool, PlayList1.count(), uniform_, hooks);
-    RandomList.setItems(std::move(pool));
+    library::RandomPool pool = model_.RandomList.takeItems();
+    library::GetRandomSong(pool, model_.PlayList1.count(), uniform_, hooks);
+    model_.RandomList.setItems(std::move(pool));
 }
 
 } // namespace kj

@@ -54,8 +54,9 @@ void Form1::ApplyLook() {
 
     // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
     const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kCapacity);
-    SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
-    RandomList.setItems(library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
+    model_.SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
+    model_.RandomList.setItems(
+        library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
     // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
     cardTags_ =
         browser::CardTags(SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
@@ -158,7 +159,7 @@ void Form1::LayoutCoversPanesAndPictures() {
     Winamp().user(255, win::player::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
-    Volumelevel = 255.0;
+    model_.Volumelevel = 255.0;
     PlaceVolumeSlider();
 
     BorderNP.setRect(layout_.borderNP);
@@ -175,7 +176,7 @@ void Form1::LayoutCoversPanesAndPictures() {
     for (const CardLayout& card : layout_.cards)
         PaintPicture(tag, card.card);
 
-    CurrentCard = 0;
+    model_.CurrentCard = 0;
     MoveCursor(0);
 }
 
@@ -195,8 +196,8 @@ void Form1::MoveCursor(int Index) {
 }
 
 void Form1::PlaceVolumeSlider() {
-    const double volume =
-        Volumelevel.isText() ? VolumeFromText(Volumelevel.text()) : Volumelevel.numberOr(255);
+    const double volume = model_.Volumelevel.isText() ? VolumeFromText(model_.Volumelevel.text())
+                                                      : model_.Volumelevel.numberOr(255);
     shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
                                 VolumeChunk.numberOr(layout_.volumeChunk), volume));
 }

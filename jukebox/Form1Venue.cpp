@@ -19,20 +19,21 @@ void Form1::SetUpVenue() {
     s.maxQueue = std::size_t(CountFromText(setting("MaxQueue"), venue::kDefaultMaxQueue));
     s.credits = SwitchFromText(setting("Credits"));
     s.songsPerCoin = CountFromText(setting("SongsPerCoin"), venue::kDefaultSongsPerCoin);
-    venue_ =
+    model_.venue =
         venue::Venue(s, s.credits ? venue::LoadCredits(ProgramFolder() / venue::kCreditsFile) : 0);
     if (s.queue)
-        for (venue::Request& r :
-             venue::LoadQueue(ProgramFolder() / venue::kQueueFile, PlayList1.items(), s.maxQueue))
-            venue_.Queue().Add(std::move(r));
-    SetVenueCounts(venue_.StatusText());
+        for (venue::Request& r : venue::LoadQueue(ProgramFolder() / venue::kQueueFile,
+                                                  model_.PlayList1.items(), s.maxQueue))
+            model_.venue.Queue().Add(std::move(r));
+    SetVenueCounts(model_.venue.StatusText());
 }
 
 bool Form1::ChooseSong(library::Position entry) {
-    const venue::VenueSettings& s = venue_.Settings();
+    const venue::VenueSettings& s = model_.venue.Settings();
     if (!s.queue && !s.credits)
         return true;
-    const venue::Choice choice = venue_.Choose({entry, PlayList1.item(int(entry))}, PlayingEntry());
+    const venue::Choice choice =
+        model_.venue.Choose({entry, model_.PlayList1.item(int(entry))}, PlayingEntry());
     switch (choice) {
     case venue::Choice::PlayNow:
         VenueChanged(false);
@@ -51,11 +52,11 @@ bool Form1::ChooseSong(library::Position entry) {
 }
 
 bool Form1::PlayNextRequest() {
-    const auto request = venue_.NextRequest();
+    const auto request = model_.venue.NextRequest();
     if (!request)
         return false;
     VenueChanged(false); // the page is rebuilt on the request next
-    library::PlayEntry(Winamp(), request->entry, PlayList1.count());
+    library::PlayEntry(Winamp(), request->entry, model_.PlayList1.count());
     // The page follows at once, and a round of the poll asked before this is not taken for
     // the end of the new song.
     FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)), request->entry);
@@ -63,30 +64,30 @@ bool Form1::PlayNextRequest() {
 }
 
 void Form1::InsertCoin() {
-    if (venue_.Coin())
+    if (model_.venue.Coin())
         VenueChanged(false);
 }
 
 void Form1::VenueChanged(bool showPlaces) {
     // A save that fails leaves the old file whole and is reported; the jukebox plays on.
-    if (venue_.Settings().queue) {
+    if (model_.venue.Settings().queue) {
         const auto file = ProgramFolder() / venue::kQueueFile;
-        if (!venue::SaveQueue(file, venue_.Queue().Requests()))
+        if (!venue::SaveQueue(file, model_.venue.Queue().Requests()))
             ReportUnsaved(file);
     }
-    if (venue_.Settings().credits) {
+    if (model_.venue.Settings().credits) {
         const auto file = ProgramFolder() / venue::kCreditsFile;
-        if (!venue::SaveCredits(file, venue_.Credits()))
+        if (!venue::SaveCredits(file, model_.venue.Credits()))
             ReportUnsaved(file);
     }
-    SetVenueCounts(venue_.StatusText());
+    SetVenueCounts(model_.venue.StatusText());
     // The cards show the places in the queue.
-    if (showPlaces && PageStart() >= 0)
-        PlayList1.setCurrentIndex(int(PageStart()));
+    if (showPlaces && model_.PageStart() >= 0)
+        model_.PlayList1.setCurrentIndex(int(model_.PageStart()));
 }
 
 std::optional<library::Position> Form1::PlayingEntry() const {
-    if (!venue_.Settings().queue)
+    if (!model_.venue.Settings().queue)
         return std::nullopt;
     const library::PlayerMessages player = Winamp();
     if (player.user(0, win::player::kPlaying) == win::player::state::kStopped)

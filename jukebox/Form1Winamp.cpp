@@ -37,8 +37,8 @@ void Form1::on_Update_timeout() {
     const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
     if (askSound)
         soundAsked_ = now;
-    const bool songEnd = Shuffle != kFalse || !venue_.Queue().Requests().empty();
-    poll_->ask({win::HWND(WinAMPhWnd), OldTitle.text(), playState_,
+    const bool songEnd = model_.Shuffle != kFalse || !model_.venue.Queue().Requests().empty();
+    poll_->ask({win::HWND(WinAMPhWnd), model_.OldTitle.text(), playState_,
                 lblStatus.caption().toStdString(), songEnd, askSound});
 }
 
@@ -56,7 +56,7 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         playerCurrent_ = *reply.current;
     // The window started a song itself while the round was under way: its title is the one to
     // compare with, and the next round brings it.
-    if (query.title != OldTitle.text())
+    if (query.title != model_.OldTitle.text())
         return;
 
     // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
@@ -70,7 +70,7 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         if (const auto note = status::SoundOutputNote(*reply.soundOutput, StatusShown()))
             ShowStatus(*note);
 
-    if (reply.title != OldTitle.text())
+    if (reply.title != model_.OldTitle.text())
         FollowSongChange(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
@@ -88,7 +88,7 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true);
     if ((ends || state == status::kStopped) && PlayNextRequest())
         return;
-    if (Shuffle && ends)
+    if (model_.Shuffle && ends)
         GetRandomSong();
 }
 
@@ -103,14 +103,14 @@ bool Form1::PlayerAnswers() const {
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0
 // and the now-playing lines and covers show it.
 void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
-    OldTitle = title;
+    model_.OldTitle = title;
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
-    if (p >= 0 && p < PlayList1.count())
-        PlayList1.setCurrentIndex(int(p));
+    if (p >= 0 && p < model_.PlayList1.count())
+        model_.PlayList1.setCurrentIndex(int(p));
     ShowPageStartAsPlaying();
-    if (PageStart() >= 0)
-        ShowCoversOf(PlayList1.item(int(PageStart())));
+    if (model_.PageStart() >= 0)
+        ShowCoversOf(model_.PlayList1.item(int(model_.PageStart())));
 }
 
 } // namespace kj

@@ -150,7 +150,7 @@ int Run(int argc, char** argv) {
              std::fprintf(stderr, "message: %s\n", text.c_str());
          }});
     const double startUp = Seconds(start);
-    if (form.Ending() || form.WinAMPhWnd == 0) {
+    if (form.Ending() || form.PlayerWindow() == 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }
@@ -178,7 +178,7 @@ int Run(int argc, char** argv) {
     const double bootPlayerCpu = CpuSecondsOf(playerPid) - playerCpu;
     const double jukeboxMiB = PeakMiB();
     const double playerMiB = PeakMiBOf(playerPid);
-    const long songs = form.PlayList1.count();
+    const long songs = form.Model().PlayList1.count();
     form.lblBootProgress.removeEventFilter(&progressPaints);
 
     // The progress line's cost: its lines as drawn in the boot, and the counting of the songs.
@@ -193,19 +193,19 @@ int Run(int argc, char** argv) {
     // The counting of songs as folders are read, timed inside the scan: what the progress hook
     // costs beyond the scan itself (its lines are drawn by the boot's own throttle, above).
     const std::vector<kj::listing::NamePattern> patterns =
-        kj::library::PreparePatterns(form.ExtPatterns);
+        kj::library::PreparePatterns(form.Extensions());
     double counting = 0;
     std::size_t found = 0;
     std::vector<std::string> list2;
     start = Clock::now();
-    for (const std::string& dir : form.MusicDirs) {
+    for (const std::string& dir : form.MusicFolders()) {
         std::vector<kj::library::ScannedFolder> list1;
         kj::library::ScanFolders(dir, list1, [&](const kj::library::ScannedFolder& folder) {
             const auto begin = Clock::now();
             found += kj::library::CountSongFiles(patterns, folder);
             counting += Seconds(begin);
         });
-        kj::library::CollectSongFiles(form.ExtPatterns, list1, list2);
+        kj::library::CollectSongFiles(form.Extensions(), list1, list2);
     }
     const double scan = Seconds(start);
     if (found != list2.size())

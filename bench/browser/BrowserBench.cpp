@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     form.ShowFullScreen();
     QApplication::processEvents();
     for (const std::string& song : songs)
-        form.PlayList1.addItem(song);
-    const double page = MedianMicros(rounds, [&] { form.PlayList1.setCurrentIndex(0); });
+        form.Model().PlayList1.addItem(song);
+    const double page = MedianMicros(rounds, [&] { form.Model().PlayList1.setCurrentIndex(0); });
     if (form.lblSong[9].caption() != "Song title 10")
         std::abort();
 
@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
                 std::abort();
     });
     for (const std::string& song : modern)
-        form.PlayList1.addItem(song);
-    const double modernPage = MedianMicros(rounds, [&] { form.PlayList1.setCurrentIndex(10); });
+        form.Model().PlayList1.addItem(song);
+    const double modernPage =
+        MedianMicros(rounds, [&] { form.Model().PlayList1.setCurrentIndex(10); });
     if (form.lblSong[9].caption() != "Modern title 10")
         std::abort();
 
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
         int k = 0;
         return MedianMicros(std::min(rounds, 300), [&] {
             const int entry = (k++ % 2) ? second : first;
-            form.PlayList1.setCurrentIndex(entry);
-            form.ShowCoversOf(form.PlayList1.item(entry));
+            form.Model().PlayList1.setCurrentIndex(entry);
+            form.ShowCoversOf(form.Model().PlayList1.item(entry));
         });
     };
     const double changeAlbums = songChange(0, 1);

@@ -55,9 +55,10 @@ void Press(kj::Form1& form, int key) {
 }
 
 void SetKeys(kj::Form1& f) {
-    f.UiUp = "38", f.UiDown = "40", f.UiPrevpage = "33", f.UiNextpage = "34";
-    f.UiRight = "39", f.UiLeft = "37", f.JPause = "80";
-    f.ReadKeyMap();
+    f.Model().UiUp = "38", f.Model().UiDown = "40", f.Model().UiPrevpage = "33",
+    f.Model().UiNextpage = "34";
+    f.Model().UiRight = "39", f.Model().UiLeft = "37", f.Model().JPause = "80";
+    f.Model().ReadKeyMap();
 }
 
 void Percentiles(const char* what, std::vector<double> ms) {
@@ -72,8 +73,8 @@ void KeyToPaint(const fs::path& folder, const std::vector<std::string>& songs) {
     kj::Form1 form(kj::Form1Options{folder, folder, false});
     SetKeys(form);
     for (const auto& s : songs)
-        form.PlayList1.addItem(s);
-    form.PlayList1.setCurrentIndex(0);
+        form.Model().PlayList1.addItem(s);
+    form.Model().PlayList1.setCurrentIndex(0);
     form.show();
     QApplication::processEvents();
     PaintCounter counter;
@@ -106,7 +107,7 @@ void KeyToPaint(const fs::path& folder, const std::vector<std::string>& songs) {
     };
     measure("page forward / back (page keys)",
             {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp});
-    form.CurrentCard = 4;
+    form.Model().CurrentCard = 4;
     measure("frame right / left (right, left)", {Qt::Key_Right, Qt::Key_Left});
     qApp->removeEventFilter(&counter);
 }
@@ -114,8 +115,8 @@ void KeyToPaint(const fs::path& folder, const std::vector<std::string>& songs) {
 void PollCost(const fs::path& folder, const std::string& song, double seconds) {
     kj::bench::BenchPlayer player;
     kj::Form1 form(kj::Form1Options{folder, folder, false});
-    form.WinAMPhWnd = std::int32_t(player.hwnd());
-    form.PlayList1.addItem(song);
+    form.AttachPlayer(std::int32_t(player.hwnd()));
+    form.Model().PlayList1.addItem(song);
     form.show();
 
     kj::win::COPYDATASTRUCT cds;
@@ -165,10 +166,10 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
 
     kj::Form1 form(kj::Form1Options{folder, folder, false});
     SetKeys(form);
-    form.WinAMPhWnd = std::int32_t(player.hwnd());
+    form.AttachPlayer(std::int32_t(player.hwnd()));
     for (const auto& s : songs)
-        form.PlayList1.addItem(s);
-    form.PlayList1.setCurrentIndex(0);
+        form.Model().PlayList1.addItem(s);
+    form.Model().PlayList1.setCurrentIndex(0);
     form.show();
 
     std::vector<double> ms;

@@ -173,9 +173,10 @@ public:
     double follow(Clock::time_point since, double limit = 30) {
         const bool ok = Spin(
             [&] {
-                const std::string title = form_.OldTitle.text();
-                return !title.empty() && form_.PageStart() == std::atoll(title.c_str()) - 1 &&
-                       form_.PageStart() >= 0;
+                const std::string title = form_.Model().OldTitle.text();
+                return !title.empty() &&
+                       form_.Model().PageStart() == std::atoll(title.c_str()) - 1 &&
+                       form_.Model().PageStart() >= 0;
             },
             limit);
         return ok ? Seconds(since) : -1;
@@ -264,7 +265,7 @@ int Run(int argc, char** argv) {
              std::fprintf(stderr, "message: %s\n", text.c_str());
          }});
     const double startUp = Seconds(start);
-    if (form.Ending() || form.WinAMPhWnd == 0) {
+    if (form.Ending() || form.PlayerWindow() == 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }
@@ -281,7 +282,7 @@ int Run(int argc, char** argv) {
     form.timstart.setEnabled(false);
     QTimer::singleShot(0, &form, [&] {
         boot = Seconds(start);
-        const long n = form.PlayList1.count();
+        const long n = form.Model().PlayList1.count();
         std::printf("boot (scan, hand-over, playlist file, first page, resume): %.3f s for %ld "
                     "songs, %.2f x find\n",
                     boot, n, boot / find);
@@ -298,14 +299,14 @@ int Run(int argc, char** argv) {
         load.follow(Clock::now());
         load.pausePlayer();
         const Times forward = load.page(Qt::Key_PageDown, pages);
-        const long reached = form.PageStart();
+        const long reached = form.Model().PageStart();
         auto t = Clock::now();
         load.typeNumber(n); // the last song: the page follows it to the end
         const double toEnd = load.follow(t);
-        const long end = form.PageStart();
+        const long end = form.Model().PageStart();
         load.pausePlayer();
         const Times back = load.page(Qt::Key_PageUp, pages);
-        const long backTo = form.PageStart();
+        const long backTo = form.Model().PageStart();
         t = Clock::now();
         load.typeNumber(1);
         const double toStart = load.follow(t);
@@ -322,26 +323,26 @@ int Run(int argc, char** argv) {
 
         // Random play: shuffle on, then the next-song key; the poll follows each song.
         t = Clock::now();
-        if (!form.Shuffle)
+        if (!form.Model().Shuffle)
             load.press(Qt::Key_S);
         const double shuffleOn = 1000 * Seconds(t);
         Times random;
         for (int i = 0; i < kRandomSongs; ++i) {
-            const std::string before = form.OldTitle.text();
+            const std::string before = form.Model().OldTitle.text();
             t = Clock::now();
             load.press(Qt::Key_N);
             const double keyMs = 1000 * Seconds(t);
-            const bool changed = Spin([&] { return form.OldTitle.text() != before; }, 10);
+            const bool changed = Spin([&] { return form.Model().OldTitle.text() != before; }, 10);
             const double followed = changed ? load.follow(t) : -1;
             std::printf("  random song %d: key %.3f ms, on the screen after %.3f s (\"%s\")\n",
-                        i + 1, keyMs, followed, form.OldTitle.text().c_str());
+                        i + 1, keyMs, followed, form.Model().OldTitle.text().c_str());
             if (followed < 0)
                 status = 1;
             random.add(1000 * followed);
         }
         std::printf("random play: shuffle key %.3f ms (pool of %d numbers), %d songs followed in "
                     "mean %.1f ms, max %.1f ms\n",
-                    shuffleOn, form.RandomList.count(), kRandomSongs, random.mean(),
+                    shuffleOn, form.Model().RandomList.count(), kRandomSongs, random.mean(),
                     random.quantile(1));
         load.stage("random play, " + std::to_string(kRandomSongs) + " songs followed",
                    random.sum() / 1000);

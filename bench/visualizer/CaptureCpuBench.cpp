@@ -131,8 +131,8 @@ int main(int argc, char* argv[]) {
     inMode9.start();
     QTimer coverWatch;
     QObject::connect(&coverWatch, &QTimer::timeout, [&] {
-        const double x = form.vis.AlbumX;
-        if (form.Visnum != 9)
+        const double x = form.Vis().AlbumX;
+        if (form.Vis().Visnum != 9)
             inMode9.start();
         else if (!coverShot && inMode9.elapsed() > 500 && x > -100 && x < 60) {
             shoot(9);
@@ -156,15 +156,15 @@ int main(int argc, char* argv[]) {
             form.EndProgram(0);
     };
     QObject::connect(&next, &QTimer::timeout, [&] {
-        if (form.Visnum == 10) {
+        if (form.Vis().Visnum == 10) {
             measure(nothing);
         } else {
-            measure(order[2 + form.Visnum]);
-            if (!shots.empty() && input == 0 && form.Visnum != 9)
-                shoot(form.Visnum);
+            measure(order[2 + form.Vis().Visnum]);
+            if (!shots.empty() && input == 0 && form.Vis().Visnum != 9)
+                shoot(form.Vis().Visnum);
         }
-        form.Visnum = form.Visnum == 10 ? 0 : form.Visnum + 1;
-        if (form.Visnum == 10) // this input done: capture stops, the next input follows
+        form.Vis().Visnum = form.Vis().Visnum == 10 ? 0 : form.Vis().Visnum + 1;
+        if (form.Vis().Visnum == 10) // this input done: capture stops, the next input follows
             finishInput();
     });
     run = [&] {
@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(1000, [&] { mark = CpuSeconds(); });
         QTimer::singleShot(1000 + ms, [&] {
             measure(idle);
-            form.Visnum = 10;
+            form.Vis().Visnum = 10;
             next.start(ms);
             mark = CpuSeconds();
             form.StartVisualizer(); // capture runs from the event loop until finishInput()

@@ -54,7 +54,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     // ends the run (PlayerFaults), whereas here the capture alone is to stop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stalled || !form.Update.isActive() || !form.hWaveIn)
+        if (stalled || !form.Update.isActive() || !form.Capturing())
             return;
         stalled = true;
         form.Update.setEnabled(false);
@@ -68,7 +68,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     });
     watch.start(20);
     ASSERT_TRUE(
-        PumpUntil([&] { return resumed && !form.hWaveIn && !form.timstart.isActive(); }, 30000))
+        PumpUntil([&] { return resumed && !form.Capturing() && !form.timstart.isActive(); }, 30000))
         << "the capture closes and the boot's handler returns";
     watch.stop();
     resumer.join();
@@ -80,7 +80,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     // A song change made at the player: the poll brings the page and the now-playing lines to it.
     player.user(2, kSetCurrent);
     player.command(kPlay);
-    EXPECT_TRUE(PumpUntil([&] { return form.PlayList1.currentIndex() == 2; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == 2; }, 5000));
     EXPECT_EQ(form.SongNP.caption(), form.lblSong[0].caption());
 
     // The keys: next song (N) at the player, which the poll follows, and the next visualization.
@@ -92,10 +92,10 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     };
     press(Qt::Key_N);
     EXPECT_TRUE(PumpUntil([&] { return player.user(0, kCurrent) == 3; }, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return form.PlayList1.currentIndex() == 3; }, 5000));
-    const auto visnum = form.Visnum;
+    EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == 3; }, 5000));
+    const auto visnum = form.Vis().Visnum;
     press(Qt::Key_V);
-    EXPECT_EQ(form.Visnum, (visnum + 1) % 10);
+    EXPECT_EQ(form.Vis().Visnum, (visnum + 1) % 10);
 
     // And it still shuts down as ever.
     form.close();

@@ -42,20 +42,20 @@ TEST(RemoteAndJukebox, TheJukeboxFollowsASongChangeMadeByARemote) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             return form.Update.isActive() && player.user(0, kPlaying) == 1 &&
-                   form.PlayList1.currentIndex() == player.user(0, kCurrent);
+                   form.Model().PlayList1.currentIndex() == player.user(0, kCurrent);
         },
         30000));
-    ASSERT_EQ(form.PlayList1.count(), 4);
+    ASSERT_EQ(form.Model().PlayList1.count(), 4);
 
-    const int before = form.PlayList1.currentIndex();
+    const int before = form.Model().PlayList1.currentIndex();
     Output("playerctl next");
     const int after = (before + 1) % 4;
-    EXPECT_TRUE(PumpUntil([&] { return form.PlayList1.currentIndex() == after; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == after; }, 5000))
         << "the page moves to the song the remote chose";
     EXPECT_EQ(form.SongNP.caption(), form.lblSong[0].caption());
     // What the remote reports playing is what the jukebox shows.
     const QUrl playing(QString::fromStdString(Output("playerctl metadata xesam:url")));
-    EXPECT_EQ(playing.toLocalFile().toStdString(), form.PlayList1.item(after));
+    EXPECT_EQ(playing.toLocalFile().toStdString(), form.Model().PlayList1.item(after));
     EXPECT_EQ(Output("playerctl metadata title"), form.SongNP.caption().toStdString());
 
     Output("playerctl pause");

@@ -7,9 +7,9 @@
 //   KJ_SOAK_SEED      the seed of the key draws (default a fresh one, printed)
 // Resident memory is sampled and printed; scripts/soak.sh judges it on long runs.
 #include "jukebox/Form1.h"
-#include "tests/support/PlayerProcess.h"
 #include "tests/soak/SoakLibrary.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/PlayerProcess.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -145,7 +145,7 @@ public:
         if (start_ == Clock::time_point{})
             start_ = lastChange_ = lastSample_ = now;
         const double elapsed = std::chrono::duration<double>(now - start_).count();
-        if (!form_.hWaveIn) {
+        if (!form_.Capturing()) {
             ADD_FAILURE() << "the capture stopped after " << elapsed << " s";
             return finish();
         }
@@ -219,7 +219,7 @@ public:
         if (posted_ != postedAtNote_ || !allDelivered_ || !shuffleAtNote_ || !playingAtNote_)
             return;
         ++songEnds_;
-        if (form_.RandomList.count() != poolAtNote_) {
+        if (form_.Model().RandomList.count() != poolAtNote_) {
             ++randomEnds_;
             return;
         }
@@ -231,9 +231,9 @@ public:
     void noteBeforeNextLook(std::int64_t state) {
         postedAtNote_ = posted_;
         allDelivered_ = keys_.delivered == posted_;
-        shuffleAtNote_ = form_.Shuffle;
+        shuffleAtNote_ = form_.Model().Shuffle;
         playingAtNote_ = state == 1;
-        poolAtNote_ = form_.RandomList.count();
+        poolAtNote_ = form_.Model().RandomList.count();
     }
 
     bool done() const { return done_; }
@@ -260,18 +260,20 @@ private:
     // and artist are in the now-playing lines, and the poll has noted the title.
     bool followed(const std::string& title) const {
         const std::int64_t entry = std::atoll(title.c_str()) - 1;
-        if (entry < 0 || entry >= form_.PlayList1.count())
-            return form_.OldTitle.text() == title; // not a song of the playlist
-        const SoakSong& song = songs_.at(fs::path(form_.PlayList1.item(int(entry))).filename());
-        return form_.OldTitle.text() == title && form_.PageStart() + form_.CurrentCard == entry &&
+        if (entry < 0 || entry >= form_.Model().PlayList1.count())
+            return form_.Model().OldTitle.text() == title; // not a song of the playlist
+        const SoakSong& song =
+            songs_.at(fs::path(form_.Model().PlayList1.item(int(entry))).filename());
+        return form_.Model().OldTitle.text() == title &&
+               form_.Model().PageStart() + form_.Model().CurrentCard == entry &&
                form_.SongNP.caption().toStdString() == song.title &&
                form_.ArtistNP.caption().toStdString() == song.artist;
     }
 
     std::string describe() const {
-        return "player \"" + player_.title() + "\", OldTitle \"" + form_.OldTitle.text() +
-               "\", page start " + std::to_string(form_.PageStart()) + ", card " +
-               std::to_string(form_.CurrentCard) + ", now playing \"" +
+        return "player \"" + player_.title() + "\", OldTitle \"" + form_.Model().OldTitle.text() +
+               "\", page start " + std::to_string(form_.Model().PageStart()) + ", card " +
+               std::to_string(form_.Model().CurrentCard) + ", now playing \"" +
                form_.SongNP.caption().toStdString() + "\" / \"" +
                form_.ArtistNP.caption().toStdString() + "\"";
     }
@@ -282,9 +284,9 @@ private:
         auto chance = [&](int percent) { return int(rng_() % 100) < percent; };
         if (state == 3 && chance(70))
             return &kPause;
-        if (!form_.Shuffle && chance(70))
+        if (!form_.Model().Shuffle && chance(70))
             return &kShuffle;
-        if (form_.IsSearching) {
+        if (form_.Model().IsSearching) {
             if (digits_ < 2 && chance(75)) {
                 ++digits_;
                 return nullptr; // a digit
@@ -345,7 +347,7 @@ private:
         if (rssWarm_ == 0)
             rssWarm_ = rssEnd_, playerWarm_ = playerEnd_;
         finish();
-        if (form_.IsSearching)
+        if (form_.Model().IsSearching)
             press(&kEscape); // first only cancels the number entry
         press(&kEscape);
     }
@@ -413,7 +415,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     const auto limit = Clock::now() + std::chrono::seconds(long(seconds) + 60);
     while (!(booted && form_->Ending()) && Clock::now() < limit) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (booted && !driver.done() && !form_->Ending() && !form_->hWaveIn)
+        if (booted && !driver.done() && !form_->Ending() && !form_->Capturing())
             carried = false;
         std::this_thread::sleep_for(5ms);
     }
@@ -421,7 +423,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     driver.report();
 
     EXPECT_TRUE(booted);
-    EXPECT_EQ(form_->PlayList1.count(), int(songCount));
+    EXPECT_EQ(form_->Model().PlayList1.count(), int(songCount));
     EXPECT_TRUE(carried) << "capture stopped before the end";
     EXPECT_EQ(ended, std::vector<int>{0}) << "the quit key ends the program once";
     const long least = std::max(3L, long(seconds * kChangesPerSecond));
@@ -433,7 +435,8 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     EXPECT_GE(driver.songEnds_, least / 2);
     EXPECT_LE(driver.songEnds_ - driver.randomEnds_, std::max(1L, driver.songEnds_ / 10))
         << "songs ended with shuffle on and the next came in playlist order";
-    EXPECT_EQ(form_->Visnum, driver.visPresses_ % 10) << "each vis toggle steps the mode once";
+    EXPECT_EQ(form_->Vis().Visnum, driver.visPresses_ % 10)
+        << "each vis toggle steps the mode once";
     EXPECT_EQ(PlayerProcess::waitExit(player_.pid(), 5000), 0) << "the shutdown closes the player";
 }
 

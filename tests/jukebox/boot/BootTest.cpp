@@ -197,8 +197,8 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
         const auto form = Make();
         RunBoot(*form, [&] {
             EXPECT_TRUE(shown.empty());
-            EXPECT_EQ(form->PlayList1.items(), k.songs);
-            EXPECT_EQ(form->ExtPatterns.empty(), k.extlist.empty());
+            EXPECT_EQ(form->Model().PlayList1.items(), k.songs);
+            EXPECT_EQ(form->Extensions().empty(), k.extlist.empty());
             const std::string m3u = ReadFile(player.file("winamp.m3u"));
             std::size_t at = 0;
             for (const std::string& song : k.songs) {
@@ -206,7 +206,7 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
                 EXPECT_NE(at, std::string::npos) << song << " in\n" << m3u;
             }
             if (!k.songs.empty()) {
-                EXPECT_EQ(form->PlayList1.currentIndex(), player.user(0, kCurrent));
+                EXPECT_EQ(form->Model().PlayList1.currentIndex(), player.user(0, kCurrent));
             }
             form->close();
         });
@@ -249,7 +249,7 @@ TEST_F(Boot, TheProgressLineShowsWhileTheBootRunsOnlyWhenSwitchedOn) {
         PaintedTexts painted;
         form->lblBootProgress.installEventFilter(&painted);
         RunBoot(*form, [&] {
-            EXPECT_EQ(form->PlayList1.items(), songs);
+            EXPECT_EQ(form->Model().PlayList1.items(), songs);
             EXPECT_FALSE(form->lblBootProgress.isVisible());
             form->close();
         });
@@ -300,7 +300,7 @@ TEST_F(Boot, AMissingDirsKeyBootsAnEmptyLibrary) {
     const auto form = Make();
     RunBoot(*form);
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(form->PlayList1.count(), 0);
+    EXPECT_EQ(form->Model().PlayList1.count(), 0);
     EXPECT_TRUE(form->Update.isActive());
     EXPECT_EQ(ReadFile(player.file("winamp.m3u")), "#EXTM3U\n");
 }
@@ -319,13 +319,13 @@ TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
             WriteFile(player.file("winamp.m3u"), "#EXTM3U\n#EXTINF:30,x\n" + songs[2] + "\n");
         const pid_t pid = player.start();
         const auto form = Make();
-        ASSERT_NE(form->WinAMPhWnd, 0);
+        ASSERT_NE(form->PlayerWindow(), 0);
         ::kill(pid, SIGKILL);
         PlayerProcess::waitExit(pid, 2000);
         const auto start = std::chrono::steady_clock::now();
         RunBoot(*form);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_EQ(form->PlayList1.items(),
+        EXPECT_EQ(form->Model().PlayList1.items(),
                   oldPlaylist ? std::vector<std::string>{songs[2]} : std::vector<std::string>{});
         // The status poll's first tick finds no player and closes the window: the shutdown runs.
         EXPECT_TRUE(WaitUntil(
@@ -376,15 +376,15 @@ TEST_F(Boot, TheSongPlayingAtShutdownPlaysAgainAtTheNextStart) {
             RunBoot(*form);
             if (!k.savedLastSong.empty()) {
                 EXPECT_TRUE(Playing(k.playingAtShutdown));
-                EXPECT_EQ(form->lastSong, std::to_string(k.playingAtShutdown));
+                EXPECT_EQ(form->Model().lastSong, std::to_string(k.playingAtShutdown));
             } else {
                 // Nothing saved: the player's current entry plays and the page starts there.
                 const win::LRESULT current = player.user(0, kCurrent);
                 EXPECT_TRUE(Playing(current));
-                EXPECT_EQ(form->PlayList1.currentIndex(), current);
+                EXPECT_EQ(form->Model().PlayList1.currentIndex(), current);
             }
             if (k.superRandom) {
-                EXPECT_EQ(form->RandomList.items(), (std::vector<std::string>{"3", "4"}));
+                EXPECT_EQ(form->Model().RandomList.items(), (std::vector<std::string>{"3", "4"}));
             }
             form->close();
         }
@@ -410,24 +410,24 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
         {
             const auto form = Make();
             RunBoot(*form);
-            ASSERT_EQ(form->PlayList1.count(), 8);
+            ASSERT_EQ(form->Model().PlayList1.count(), 8);
             if (k.resumed >= 0) {
                 EXPECT_TRUE(Playing(k.resumed));
                 // The status poll brings the page to the resumed song.
                 EXPECT_TRUE(WaitUntil(
                     [&] {
                         QApplication::processEvents();
-                        return form->PlayList1.currentIndex() == k.resumed;
+                        return form->Model().PlayList1.currentIndex() == k.resumed;
                     },
                     3000));
             } else {
-                EXPECT_TRUE(form->lastSong.empty());
-                EXPECT_EQ(form->PlayList1.currentIndex(), player.user(0, kCurrent));
+                EXPECT_TRUE(form->Model().lastSong.empty());
+                EXPECT_EQ(form->Model().PlayList1.currentIndex(), player.user(0, kCurrent));
             }
-            EXPECT_EQ(form->Shuffle, kTrue);
+            EXPECT_EQ(form->Model().Shuffle, kTrue);
             EXPECT_EQ(form->lblstatus2.caption(), "Shuffle On");
-            EXPECT_EQ(form->Visnum, 3);
-            EXPECT_NEAR(form->shpvolume.height(), 127.5 * *form->VolumeChunk.number(), 1e-6);
+            EXPECT_EQ(form->Vis().Visnum, 3);
+            EXPECT_NEAR(form->shpvolume.height(), 127.5 * form->ScreenLayout().volumeChunk, 1e-6);
             form->close();
         }
         EXPECT_TRUE(PlayerEnds(pid));
@@ -480,7 +480,7 @@ TEST_F(Boot, APlayerNotRunningIsStartedDetachedAndWaitedFor) {
     Settings(music);
     ASSERT_EQ(win::FindWindowA("Winamp v1.x"), 0u);
     const auto form = Make();
-    ASSERT_NE(form->WinAMPhWnd, 0);
+    ASSERT_NE(form->PlayerWindow(), 0);
     const auto players = ProcessesOf(player.folder() + "/winamp.exe");
     ASSERT_EQ(players.size(), 1u);
     const pid_t pid = players[0];
@@ -496,7 +496,7 @@ TEST_F(Boot, APlayerNotRunningIsStartedDetachedAndWaitedFor) {
         ++fds;
     EXPECT_LT(fds, 12u) << "no descriptor of the jukebox's";
     RunBoot(*form);
-    EXPECT_EQ(form->PlayList1.count(), 2);
+    EXPECT_EQ(form->Model().PlayList1.count(), 2);
     form->close();
     EXPECT_TRUE(
         WaitUntil([&] { return ProcessesOf(player.folder() + "/winamp.exe").empty(); }, 5000));

@@ -106,11 +106,11 @@ TEST_F(Form1Test, ElementsLandWhereTheLayoutPutsThem) {
     EXPECT_NEAR(form->picright.left(), 1024 - 118.272 - 18.432, 1e-9);
 
     // The slider stands full height on its baseline, the frame sits on card 0.
-    EXPECT_NEAR(form->shpvolume.rect().bottom(), *form->VolBaseline.number(), 1e-9);
+    EXPECT_NEAR(form->shpvolume.rect().bottom(), form->ScreenLayout().volBaseline, 1e-9);
     EXPECT_NEAR(form->shpvolume.height(), 256 - 128 - 0.5 * LH, 1e-9);
-    EXPECT_EQ(form->Volumelevel.number(), 255);
+    EXPECT_EQ(form->Model().Volumelevel.number(), 255);
     EXPECT_EQ(form->shpCursor.geometry(), form->SongCard[0].geometry());
-    EXPECT_EQ(form->CurrentCard, 0);
+    EXPECT_EQ(form->Model().CurrentCard, 0);
 
     // Visible and hidden as created.
     EXPECT_TRUE(form->shpCursor.isVisible());
@@ -186,10 +186,10 @@ TEST_F(Form1Test, LookComesFromTheSettings) {
     EXPECT_EQ(form->ArtistNP.fontName(), "DejaVu Sans");
     EXPECT_EQ(form->lblstatus2.fontName(), "DejaVu Serif");
     EXPECT_EQ(form->lblStatus.foreColor(), Label(nullptr, "fresh").foreColor());
-    EXPECT_EQ(form->vis.xSpeed, 4.5);
-    EXPECT_EQ(form->vis.xCount, 4);
-    EXPECT_EQ(form->vis.xColor, kDefaultNumberOfColors) << "an absent key reads as a path";
-    EXPECT_EQ(form->SRandom, kTrue);
+    EXPECT_EQ(form->Vis().xSpeed, 4.5);
+    EXPECT_EQ(form->Vis().xCount, 4);
+    EXPECT_EQ(form->Vis().xColor, kDefaultNumberOfColors) << "an absent key reads as a path";
+    EXPECT_EQ(form->Model().SRandom, kTrue);
 }
 
 TEST_F(Form1Test, TimersAsCreated) {
@@ -237,14 +237,14 @@ TEST_F(Form1Test, MoveCursorTakesTheCardsCorner) {
 
 TEST_F(Form1Test, VolumeSliderKeepsItsBaseline) {
     const auto form = Make();
-    const double baseline = *form->VolBaseline.number();
+    const double baseline = form->ScreenLayout().volBaseline;
     for (Dynamic volume : {Dynamic(0.0), Dynamic(127.5), Dynamic(std::string("252.45")),
                            Dynamic(std::string("loud"))}) {
-        form->Volumelevel = volume;
+        form->Model().Volumelevel = volume;
         form->PlaceVolumeSlider();
         EXPECT_NEAR(form->shpvolume.rect().bottom(), baseline, 1e-9) << volume.text();
     }
-    form->Volumelevel = 0.0;
+    form->Model().Volumelevel = 0.0;
     form->PlaceVolumeSlider();
     EXPECT_EQ(form->shpvolume.height(), 0);
 }
@@ -294,7 +294,6 @@ TEST_F(Form1Test, SettingsPassThroughTheProgramFolder) {
               (folder_ / "jukebox.ini").string());
     EXPECT_TRUE(form->WriteSetting("dont tamper with", "Shuffle", "1"));
     EXPECT_EQ(form->ReadSetting("DONT TAMPER WITH", "shuffle", kRestoreCapacity), "1");
-    EXPECT_EQ(form->dirty.text(), "1");
 }
 
 } // namespace

@@ -68,20 +68,24 @@ std::string KeysTest::SongTitled(const std::string& title, int seconds) {
 
 void KeysTest::SampleKeys() {
     Form1& f = *form_;
-    f.Jescape = "27", f.Callbutton = "67", f.VisToggle = "86", f.ShuffleToggle = "83";
-    f.RepeatToggle = "82", f.JPause = "80", f.Prevsong = "90", f.Nextsong = "88";
-    f.Volup = "107", f.Voldown = "109", f.Jenter = "13", f.UiUp = "38", f.UiDown = "40";
-    f.UiPrevpage = "33", f.UiNextpage = "34", f.UiRight = "39", f.UiLeft = "37";
-    f.ReadKeyMap();
+    f.Model().Jescape = "27", f.Model().Callbutton = "67", f.Model().VisToggle = "86",
+    f.Model().ShuffleToggle = "83";
+    f.Model().RepeatToggle = "82", f.Model().JPause = "80", f.Model().Prevsong = "90",
+    f.Model().Nextsong = "88";
+    f.Model().Volup = "107", f.Model().Voldown = "109", f.Model().Jenter = "13",
+    f.Model().UiUp = "38", f.Model().UiDown = "40";
+    f.Model().UiPrevpage = "33", f.Model().UiNextpage = "34", f.Model().UiRight = "39",
+    f.Model().UiLeft = "37";
+    f.Model().ReadKeyMap();
 }
 
 void KeysTest::MakeForm(int entries) {
     form_ = std::make_unique<Form1>(Form1Options{folder_, folder_, false});
     SampleKeys();
     for (int i = 0; i < entries; ++i)
-        form_->PlayList1.addItem("/music/song" + std::to_string(i + 1) + ".mp3");
+        form_->Model().PlayList1.addItem("/music/song" + std::to_string(i + 1) + ".mp3");
     if (entries > 0)
-        form_->PlayList1.setCurrentIndex(0);
+        form_->Model().PlayList1.setCurrentIndex(0);
     form_->show();
     QApplication::processEvents();
 }
@@ -97,10 +101,10 @@ void KeysTest::StartPlayer(const std::vector<std::string>& songs,
         ASSERT_EQ(player_->add(song), 1);
     MakeForm();
     for (const std::string& song : songs)
-        form_->PlayList1.addItem(song);
+        form_->Model().PlayList1.addItem(song);
     if (!songs.empty())
-        form_->PlayList1.setCurrentIndex(0);
-    form_->WinAMPhWnd = std::int32_t(player_->hwnd());
+        form_->Model().PlayList1.setCurrentIndex(0);
+    form_->AttachPlayer(std::int32_t(player_->hwnd()));
 }
 
 void KeysTest::Press(int qtKey, Qt::KeyboardModifiers modifiers) {

@@ -12,12 +12,17 @@ namespace {
 
 // Counts the page rebuilds: every assignment of PlayList1's current entry.
 struct PageBuilds {
-    explicit PageBuilds(List& list)
-        : connection(QObject::connect(&list, &List::currentChanged, [this] { ++n; })) {}
-    ~PageBuilds() { QObject::disconnect(connection); }
+    explicit PageBuilds(List& list) : list(list) {
+        window = list.onCurrentChanged([this](int index) {
+            ++n;
+            window(index);
+        });
+    }
+    ~PageBuilds() { list.onCurrentChanged(std::move(window)); }
     int count() const { return n; }
+    List& list;
+    std::function<void(int)> window; // the window's own rebuild, passed on
     int n = 0;
-    QMetaObject::Connection connection;
 };
 
 struct PageCase {
@@ -45,14 +50,14 @@ TEST_F(KeysTest, SelectionAndPageKeysMoveTheFrameAndThePage) {
     MakeForm(40);
     Form1& f = *form_;
     for (const PageCase& c : cases) {
-        f.PlayList1.setCurrentIndex(c.startEntry);
-        f.CurrentCard = std::int16_t(c.startCard);
+        f.Model().PlayList1.setCurrentIndex(c.startEntry);
+        f.Model().CurrentCard = std::int16_t(c.startCard);
         f.MoveCursor(0); // away from the card: the dispatch must put it back
         f.shpCursor.setVisible(c.frameShown);
-        PageBuilds pageBuilt(f.PlayList1);
+        PageBuilds pageBuilt(f.Model().PlayList1);
         Press(c.pressed);
-        EXPECT_EQ(f.PlayList1.currentIndex(), c.entry) << c.name;
-        EXPECT_EQ(f.CurrentCard, c.card) << c.name;
+        EXPECT_EQ(f.Model().PlayList1.currentIndex(), c.entry) << c.name;
+        EXPECT_EQ(f.Model().CurrentCard, c.card) << c.name;
         EXPECT_EQ(f.shpCursor.isVisibleTo(&f), c.frameAfter) << c.name;
         EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[c.card].rect()))
             << c.name;
@@ -63,9 +68,9 @@ TEST_F(KeysTest, SelectionAndPageKeysMoveTheFrameAndThePage) {
         }
     }
     // Up at the very top assigns the page start again, so the page is rebuilt.
-    f.PlayList1.setCurrentIndex(0);
-    f.CurrentCard = 0;
-    PageBuilds pageBuilt(f.PlayList1);
+    f.Model().PlayList1.setCurrentIndex(0);
+    f.Model().CurrentCard = 0;
+    PageBuilds pageBuilt(f.Model().PlayList1);
     Press(key::Up);
     EXPECT_EQ(pageBuilt.count(), 1);
 }
@@ -74,27 +79,27 @@ TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
     MakeForm(20);
     Form1& f = *form_;
     Type("7"); // outside number entry: collected, then dropped by the call key
-    EXPECT_EQ(f.JumpString.text(), "7");
+    EXPECT_EQ(f.Model().JumpString.text(), "7");
     Press(key::Call);
-    EXPECT_TRUE(f.IsSearching);
-    EXPECT_EQ(f.JumpString.text(), "");
+    EXPECT_TRUE(f.Model().IsSearching);
+    EXPECT_EQ(f.Model().JumpString.text(), "");
     Type("1");
     // A key meant for an element reaches the window first.
     QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::KeypadModifier);
     QCoreApplication::sendEvent(&f.lblSong[3], &two);
-    EXPECT_EQ(f.JumpString.text(), "12");
+    EXPECT_EQ(f.Model().JumpString.text(), "12");
 
     Press(key::Escape); // only cancels the entry
-    EXPECT_FALSE(f.IsSearching);
-    EXPECT_EQ(f.JumpString.text(), "12");
+    EXPECT_FALSE(f.Model().IsSearching);
+    EXPECT_EQ(f.Model().JumpString.text(), "12");
     EXPECT_TRUE(f.isVisible());
 
-    f.Visnum = 3;
+    f.Vis().Visnum = 3;
     Press(key::Vis);
-    EXPECT_EQ(f.Visnum, 4);
-    f.Visnum = 9;
+    EXPECT_EQ(f.Vis().Visnum, 4);
+    f.Vis().Visnum = 9;
     Press(key::Vis);
-    EXPECT_EQ(f.Visnum, 0);
+    EXPECT_EQ(f.Vis().Visnum, 0);
 
     Press(key::Escape); // outside number entry: quits
     EXPECT_FALSE(f.isVisible());
@@ -104,30 +109,30 @@ TEST_F(KeysTest, VolumeKeysStepTheSliderAndStopAtTheEnds) {
     MakeForm();
     Form1& f = *form_;
     const auto slider = [&] { return f.shpvolume.rect(); };
-    const double chunk = *f.VolumeChunk.number(), baseline = *f.VolBaseline.number();
+    const double chunk = f.ScreenLayout().volumeChunk, baseline = f.ScreenLayout().volBaseline;
 
-    f.Volumelevel = 254.0;
+    f.Model().Volumelevel = 254.0;
     f.PlaceVolumeSlider();
     const Rect at254 = slider();
     Press(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(*f.Volumelevel.number(), 254);
+    EXPECT_EQ(*f.Model().Volumelevel.number(), 254);
     EXPECT_EQ(slider(), at254);
 
-    f.Volumelevel = 1.0;
+    f.Model().Volumelevel = 1.0;
     f.PlaceVolumeSlider();
     const Rect at1 = slider();
     Press(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(*f.Volumelevel.number(), 1);
+    EXPECT_EQ(*f.Model().Volumelevel.number(), 1);
     EXPECT_EQ(slider(), at1);
 
-    f.Volumelevel = std::string("127.5"); // as restored from the settings
+    f.Model().Volumelevel = std::string("127.5"); // as restored from the settings
     Press(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_DOUBLE_EQ(*f.Volumelevel.number(), 124.95);
+    EXPECT_DOUBLE_EQ(*f.Model().Volumelevel.number(), 124.95);
     EXPECT_NEAR(slider().height, 124.95 * chunk, 1e-9);
     EXPECT_NEAR(slider().bottom(), baseline, 1e-9);
     Press(Qt::Key_Plus, Qt::KeypadModifier);
     Press(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_DOUBLE_EQ(*f.Volumelevel.number(), 130.05);
+    EXPECT_DOUBLE_EQ(*f.Model().Volumelevel.number(), 130.05);
     EXPECT_NEAR(slider().height, 130.05 * chunk, 1e-9);
 }
 
@@ -135,23 +140,23 @@ TEST_F(KeysTest, ShuffleKeyFillsOnlyAnEmptyPoolAndRepeatShowsBriefly) {
     MakeForm(3);
     Form1& f = *form_;
     Press(key::Shuffle);
-    EXPECT_TRUE(f.Shuffle);
+    EXPECT_TRUE(f.Model().Shuffle);
     EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
-    ASSERT_EQ(f.RandomList.count(), 4);
+    ASSERT_EQ(f.Model().RandomList.count(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(f.RandomList.item(i), std::to_string(i));
+        EXPECT_EQ(f.Model().RandomList.item(i), std::to_string(i));
     EXPECT_FALSE(f.timKillStatus.enabled()); // the caption stays
 
     Press(key::Shuffle);
-    EXPECT_FALSE(f.Shuffle);
+    EXPECT_FALSE(f.Model().Shuffle);
     EXPECT_EQ(f.lblstatus2.caption(), "Shuffle off");
-    EXPECT_EQ(f.RandomList.count(), 4);
+    EXPECT_EQ(f.Model().RandomList.count(), 4);
 
-    f.RandomList.clear();
-    f.RandomList.addItem("5");
+    f.Model().RandomList.clear();
+    f.Model().RandomList.addItem("5");
     Press(key::Shuffle);
-    ASSERT_EQ(f.RandomList.count(), 1);
-    EXPECT_EQ(f.RandomList.item(0), "5");
+    ASSERT_EQ(f.Model().RandomList.count(), 1);
+    EXPECT_EQ(f.Model().RandomList.item(0), "5");
 
     Press(key::Repeat);
     EXPECT_EQ(f.lblstatus2.caption(), "Repeat Toggle");
@@ -180,35 +185,35 @@ TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
     for (const std::string& setting :
          {std::string("0"), std::string("-1"), std::string("70000"), std::string("86.5"),
           std::string("abc"), std::string(""), std::string(" 86x"), settingsPath}) {
-        f.VisToggle = setting;
-        f.ReadKeyMap();
-        f.Visnum = 2;
+        f.Model().VisToggle = setting;
+        f.Model().ReadKeyMap();
+        f.Vis().Visnum = 2;
         Press(key::Vis);
         Press(Qt::Key_unknown); // a key without a code
         Press(Qt::Key_F35);
-        EXPECT_EQ(f.Visnum, 2) << "'" << setting << "'";
+        EXPECT_EQ(f.Vis().Visnum, 2) << "'" << setting << "'";
     }
-    f.VisToggle = " 86 "; // a whole number with blanks is a number
-    f.ReadKeyMap();
+    f.Model().VisToggle = " 86 "; // a whole number with blanks is a number
+    f.Model().ReadKeyMap();
     Press(key::Vis);
-    EXPECT_EQ(f.Visnum, 3);
+    EXPECT_EQ(f.Vis().Visnum, 3);
 
     // A command on a digit key: the digit wins, except for escape and call.
-    f.VisToggle = "49";
-    f.ReadKeyMap();
-    f.JumpString = std::string();
+    f.Model().VisToggle = "49";
+    f.Model().ReadKeyMap();
+    f.Model().JumpString = std::string();
     Press(Qt::Key_1);
-    EXPECT_EQ(f.Visnum, 3);
-    EXPECT_EQ(f.JumpString.text(), "1");
-    f.Callbutton = "50";
-    f.ReadKeyMap();
+    EXPECT_EQ(f.Vis().Visnum, 3);
+    EXPECT_EQ(f.Model().JumpString.text(), "1");
+    f.Model().Callbutton = "50";
+    f.Model().ReadKeyMap();
     Press(Qt::Key_2);
-    EXPECT_TRUE(f.IsSearching);
-    EXPECT_EQ(f.JumpString.text(), "");
-    f.Jescape = "51";
-    f.ReadKeyMap();
+    EXPECT_TRUE(f.Model().IsSearching);
+    EXPECT_EQ(f.Model().JumpString.text(), "");
+    f.Model().Jescape = "51";
+    f.Model().ReadKeyMap();
     Press(Qt::Key_3);
-    EXPECT_FALSE(f.IsSearching);
+    EXPECT_FALSE(f.Model().IsSearching);
     EXPECT_TRUE(f.isVisible());
 }
 
@@ -217,8 +222,8 @@ TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
 TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
     StartPlayer({LongSong(), LongSong()});
     Form1& f = *form_;
-    f.Jenter = "80"; // the pause key
-    f.ReadKeyMap();
+    f.Model().Jenter = "80"; // the pause key
+    f.Model().ReadKeyMap();
     player_->command(40045);
     ASSERT_EQ(player_->user(0, 104), 1);
     f.shpCursor.hide();
@@ -234,26 +239,26 @@ TEST_F(KeysTest, EnterPlaysTheSelectedCardAndThePollLeavesThePage) {
     Form1& f = *form_;
     ASSERT_EQ(f.lblSong[1].caption(), "Tone"); // the page was built from the playlist
     Press(key::Down);
-    ASSERT_EQ(f.CurrentCard, 1);
+    ASSERT_EQ(f.Model().CurrentCard, 1);
     Press(key::Enter);
     EXPECT_EQ(PlayerEntry(), 1);
     EXPECT_EQ(player_->user(0, 104), 1);
     EXPECT_EQ(f.SongNP.caption(), "Tone");
     EXPECT_EQ(f.ArtistNP.caption(), "Ann");
-    EXPECT_EQ(f.OldTitle.text(), Title());
+    EXPECT_EQ(f.Model().OldTitle.text(), Title());
 
     // The poll sees the title it was told of: the page and the frame stay where the user is.
     f.Update.setEnabled(true);
     Spin([] { return false; }, 150);
-    EXPECT_EQ(f.CurrentCard, 1);
-    EXPECT_EQ(f.PageStart(), 0);
+    EXPECT_EQ(f.Model().CurrentCard, 1);
+    EXPECT_EQ(f.Model().PageStart(), 0);
 
     // Enter on an empty card plays nothing.
     player_->command(40046); // pause, so a new song would show
     Press(key::Down);
     Press(key::Down);
     Press(key::Down);
-    ASSERT_EQ(f.CurrentCard, 4);
+    ASSERT_EQ(f.Model().CurrentCard, 4);
     Press(key::Enter);
     EXPECT_EQ(player_->user(0, 104), 3);
     EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
@@ -293,11 +298,11 @@ TEST_F(KeysTest, TypedNumberJumps) {
         Press(key::Call);
         Type(c.typed);
         Press(key::Call);
-        EXPECT_FALSE(form_->IsSearching);
+        EXPECT_FALSE(form_->Model().IsSearching);
         EXPECT_EQ(PlayerEntry(), c.playing) << c.entries << " entries, typed " << c.typed;
         EXPECT_EQ(player_->user(0, 104), 1) << c.typed;
         EXPECT_EQ(Title().rfind(std::to_string(c.playing + 1) + ". ", 0), 0u) << Title();
-        EXPECT_EQ(form_->JumpString.text(), c.typed); // kept after the jump
+        EXPECT_EQ(form_->Model().JumpString.text(), c.typed); // kept after the jump
         form_.reset();
         player_.reset();
     }
@@ -313,18 +318,18 @@ TEST_F(KeysTest, TypedNumberOfThePlayingSongMovesThePageToIt) {
     player_->command(40044); // entry 5 plays
     const std::string playing = Title();
     for (const char* typed : {"6", "9"}) {
-        f.PlayList1.setCurrentIndex(12);
-        f.CurrentCard = 3;
+        f.Model().PlayList1.setCurrentIndex(12);
+        f.Model().CurrentCard = 3;
         f.SongNP.setCaption("");
         Press(key::Call);
         Type(typed);
         Press(key::Call);
         const int entry = std::stoi(typed) - 1;
         EXPECT_EQ(PlayerEntry(), entry);
-        EXPECT_EQ(f.PageStart(), entry) << typed;
-        EXPECT_EQ(f.CurrentCard, 0);
+        EXPECT_EQ(f.Model().PageStart(), entry) << typed;
+        EXPECT_EQ(f.Model().CurrentCard, 0);
         EXPECT_EQ(f.SongNP.caption(), "Long");
-        EXPECT_EQ(f.OldTitle.text(), Title());
+        EXPECT_EQ(f.Model().OldTitle.text(), Title());
     }
     EXPECT_NE(Title(), playing);
 }
@@ -335,8 +340,8 @@ TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
     Form1& f = *form_;
     player_->command(40045);
     Press(key::Shuffle);
-    ASSERT_EQ(f.RandomList.count(), 4);
-    f.CurrentCard = 6;
+    ASSERT_EQ(f.Model().RandomList.count(), 4);
+    f.Model().CurrentCard = 6;
 
     std::vector<int> played;
     for (int i = 0; i < 3; ++i) {
@@ -346,8 +351,8 @@ TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
         played.push_back(entry);
         EXPECT_EQ(player_->user(0, 104), 1);
         EXPECT_EQ(Title().rfind(std::to_string(entry + 1) + ". ", 0), 0u) << Title();
-        EXPECT_EQ(f.PageStart(), entry);
-        EXPECT_EQ(f.CurrentCard, 0);
+        EXPECT_EQ(f.Model().PageStart(), entry);
+        EXPECT_EQ(f.Model().CurrentCard, 0);
         EXPECT_EQ(f.SongNP.caption().toStdString(), titles[std::size_t(entry)]);
         EXPECT_EQ(f.ArtistNP.caption(), "Ann");
         EXPECT_TRUE(f.timKillcursor.enabled());
@@ -355,10 +360,11 @@ TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
     EXPECT_EQ(played.back(), 2) << "the top number is drawn only when it is alone";
     std::sort(played.begin(), played.end());
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(f.RandomList.count(), 0) << "0, which names no song, left the pool on the way";
+    EXPECT_EQ(f.Model().RandomList.count(), 0)
+        << "0, which names no song, left the pool on the way";
     Press(key::Next); // refilled: 0..3, and a song plays
-    EXPECT_GE(f.RandomList.count(), 2);
-    EXPECT_EQ(f.PageStart(), PlayerEntry());
+    EXPECT_GE(f.Model().RandomList.count(), 2);
+    EXPECT_EQ(f.Model().PageStart(), PlayerEntry());
 }
 
 // With two numbers the first is drawn: a number that names no song leaves the pool and the one
@@ -376,10 +382,10 @@ TEST_F(KeysTest, ShuffleNextPlaysTheDrawnSongEvenTheLast) {
         player_->user(2, 121);
         player_->command(40044); // entry 1 plays
         for (const std::string& v : c.pool)
-            f.RandomList.addItem(v);
+            f.Model().RandomList.addItem(v);
         Press(key::Shuffle);
         Press(key::Next);
-        EXPECT_TRUE(f.RandomList.items().empty());
+        EXPECT_TRUE(f.Model().RandomList.items().empty());
         EXPECT_EQ(PlayerEntry(), c.entry);
         EXPECT_EQ(player_->user(0, 104), 1);
         EXPECT_EQ(Title().rfind(std::to_string(c.entry + 1) + ". ", 0), 0u) << Title();
@@ -387,8 +393,8 @@ TEST_F(KeysTest, ShuffleNextPlaysTheDrawnSongEvenTheLast) {
         EXPECT_EQ(f.SongNP.caption().toStdString(), named);
         // The poll agrees with what the key showed.
         f.Update.setEnabled(true);
-        ASSERT_TRUE(Spin([&] { return f.OldTitle.text() == Title(); }, 2000));
-        EXPECT_EQ(f.PageStart(), c.entry);
+        ASSERT_TRUE(Spin([&] { return f.Model().OldTitle.text() == Title(); }, 2000));
+        EXPECT_EQ(f.Model().PageStart(), c.entry);
         EXPECT_EQ(f.SongNP.caption().toStdString(), named);
         form_.reset();
         player_.reset();
@@ -405,12 +411,12 @@ TEST_F(KeysTest, EmptyPlaylistTakesEveryKey) {
     for (int round = 0; round < 3; ++round)
         for (const int k : all) {
             Press(k);
-            ASSERT_GE(f.CurrentCard, 0);
-            ASSERT_LE(f.CurrentCard, 9);
+            ASSERT_GE(f.Model().CurrentCard, 0);
+            ASSERT_LE(f.Model().CurrentCard, 9);
         }
     Press(Qt::Key_Plus, Qt::KeypadModifier);
     Press(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(f.PlayList1.currentIndex(), -1);
+    EXPECT_EQ(f.Model().PlayList1.currentIndex(), -1);
     EXPECT_TRUE(win::IsWindow(player_->hwnd()));
     EXPECT_TRUE(f.isVisible());
     Press(key::Escape);

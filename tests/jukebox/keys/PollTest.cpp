@@ -24,14 +24,14 @@ TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
     ASSERT_EQ(PlayerEntry(), 2);
     f.lblSong[0].setCaption("Tone");
     f.lblArtist[0].setCaption("Ann");
-    f.CurrentCard = 7;
-    ASSERT_EQ(f.OldTitle.text(), "");
+    f.Model().CurrentCard = 7;
+    ASSERT_EQ(f.Model().OldTitle.text(), "");
 
     f.Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return !f.OldTitle.text().empty(); }, 2000));
-    EXPECT_EQ(f.OldTitle.text(), Title());
-    EXPECT_EQ(f.PlayList1.currentIndex(), 2);
-    EXPECT_EQ(f.CurrentCard, 0);
+    ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
+    EXPECT_EQ(f.Model().OldTitle.text(), Title());
+    EXPECT_EQ(f.Model().PlayList1.currentIndex(), 2);
+    EXPECT_EQ(f.Model().CurrentCard, 0);
     EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[0].rect()));
     EXPECT_EQ(f.SongNP.caption(), "Tone");
     EXPECT_EQ(f.ArtistNP.caption(), "Ann");
@@ -41,16 +41,18 @@ TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
         << f.lblStatus.caption().toStdString();
 
     // The same title again is no change: the page the user moved to stays.
-    f.PlayList1.setCurrentIndex(0);
-    f.CurrentCard = 4;
+    f.Model().PlayList1.setCurrentIndex(0);
+    f.Model().CurrentCard = 4;
     Spin([] { return false; }, 100);
-    EXPECT_EQ(f.PlayList1.currentIndex(), 0);
-    EXPECT_EQ(f.CurrentCard, 4);
+    EXPECT_EQ(f.Model().PlayList1.currentIndex(), 0);
+    EXPECT_EQ(f.Model().CurrentCard, 4);
 
     // A song started behind the window's back is followed.
     player_->user(1, 121);
     player_->command(40044); // entry 0
-    ASSERT_TRUE(Spin([&] { return f.PlayList1.currentIndex() == 0 && f.CurrentCard == 0; }, 2000));
+    ASSERT_TRUE(
+        Spin([&] { return f.Model().PlayList1.currentIndex() == 0 && f.Model().CurrentCard == 0; },
+             2000));
 }
 
 TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
@@ -145,10 +147,10 @@ TEST_F(KeysTest, ShufflePlaysARandomSongAtTheEndOfASong) {
         StartPlayer({song, song, song, song});
         Form1& f = *form_;
         Press(key::Shuffle);
-        ASSERT_EQ(f.RandomList.count(), 5);
+        ASSERT_EQ(f.Model().RandomList.count(), 5);
         player_->command(40045);
         f.Update.setEnabled(true);
-        ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 4000))
+        ASSERT_TRUE(Spin([&] { return f.Model().RandomList.count() < 5; }, 4000))
             << "no random song at the end of the song";
         EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
     }
@@ -158,13 +160,13 @@ TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
     const std::string& shortSong = TestMedia().ogg;
     StartPlayer({shortSong, LongSong()});
     Form1& f = *form_;
-    f.RandomList.addItem("1");
-    f.RandomList.addItem("2");
+    f.Model().RandomList.addItem("1");
+    f.Model().RandomList.addItem("2");
     player_->command(40045);
     f.Update.setEnabled(true);
     // The player moves on by itself, and the page follows it.
-    ASSERT_TRUE(Spin([&] { return f.PlayList1.currentIndex() == 1; }, 4000));
-    EXPECT_EQ(f.RandomList.count(), 2);
+    ASSERT_TRUE(Spin([&] { return f.Model().PlayList1.currentIndex() == 1; }, 4000));
+    EXPECT_EQ(f.Model().RandomList.count(), 2);
 }
 
 // The poll waits for a stopped player off the window's thread: the window goes on taking keys
@@ -175,7 +177,7 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     Form1& f = *form_;
     player_->command(40045);
     f.Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return !f.OldTitle.text().empty(); }, 2000));
+    ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
     ::kill(player_->pid(), SIGSTOP);
 
     QElapsedTimer sinceStop, sinceTick;
@@ -186,10 +188,10 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     ticker.start(10);
-    const auto visnum = f.Visnum;
+    const auto visnum = f.Vis().Visnum;
     Spin([] { return false; }, 300);
     Press(key::Vis);
-    EXPECT_EQ(f.Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
+    EXPECT_EQ(f.Vis().Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
     EXPECT_TRUE(Spin([&] { return !f.isVisible(); }, 5000)) << "the player counts as gone";
     const qint64 untilGone = sinceStop.elapsed();
     ::kill(player_->pid(), SIGCONT);

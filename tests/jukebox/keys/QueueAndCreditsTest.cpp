@@ -26,7 +26,7 @@ protected:
     std::string QueueFile() const { return ReadFile((folder_ / "queue.m3u").string()); }
     std::vector<std::int64_t> Waiting() const {
         std::vector<std::int64_t> entries;
-        for (const venue::Request& r : form_->Venue().Queue().Requests())
+        for (const venue::Request& r : form_->Model().venue.Queue().Requests())
             entries.push_back(r.entry);
         return entries;
     }
@@ -37,7 +37,7 @@ protected:
         const bool shown = Spin(
             [&] {
                 const std::string note = form_->StatusShown();
-                return form_->Venue().StatusText() == counts &&
+                return form_->Model().venue.StatusText() == counts &&
                        form_->lblstatus2.caption().toStdString() == (note.empty() ? counts : note);
             },
             2000);
@@ -92,7 +92,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 1; }, 10000));
     EXPECT_EQ(Waiting(), std::vector<std::int64_t>{2});
     EXPECT_TRUE(CountsShow("Queue: 1"));
-    EXPECT_EQ(f.PageStart(), 1);
+    EXPECT_EQ(f.Model().PageStart(), 1);
     EXPECT_EQ(f.SongNP.caption(), "Ay");
     EXPECT_EQ(QueueFile(), songs[2] + "\n");
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 2; }, 8000));
@@ -107,7 +107,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     player_->user(1, 121), player_->command(40044); // entry 0 plays, as from the player
     Press(key::Next);
     EXPECT_EQ(PlayerEntry(), 3);
-    EXPECT_EQ(f.PageStart(), 3);
+    EXPECT_EQ(f.Model().PageStart(), 3);
     EXPECT_EQ(f.SongNP.caption(), "Cee");
     EXPECT_TRUE(Waiting().empty());
     Press(key::Prev); // not a request: the player's previous entry
@@ -119,10 +119,10 @@ TEST_F(QueueTest, WithTheQueueEmptyShuffleStillPlaysARandomSongAtTheEnd) {
     StartVenue({song, song, song, song}, "Queue=1\n");
     Form1& f = *form_;
     Press(key::Shuffle);
-    ASSERT_EQ(f.RandomList.count(), 5);
+    ASSERT_EQ(f.Model().RandomList.count(), 5);
     player_->command(40045);
     f.Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return f.RandomList.count() < 5; }, 6000))
+    ASSERT_TRUE(Spin([&] { return f.Model().RandomList.count() < 5; }, 6000))
         << "no random song at the end of the song";
     EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
 }
@@ -142,20 +142,20 @@ TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
 TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
     StartVenue({SongTitled("Ay")}, "Credits=1\nSongsPerCoin=3\n");
     Form1& f = *form_;
-    f.JCoin = "75";
-    f.ReadKeyMap();
+    f.Model().JCoin = "75";
+    f.Model().ReadKeyMap();
     Press(Qt::Key_K);
     for (int i = 0; i < 3; ++i) {
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QString(), true);
         QCoreApplication::sendEvent(&f, &repeat);
     }
-    EXPECT_EQ(f.Venue().Credits(), 3);
+    EXPECT_EQ(f.Model().venue.Credits(), 3);
     EXPECT_EQ(f.lblstatus2.caption(), "Credits: 3");
     EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
-    f.JCoin = ""; // no coin key: K is no command
-    f.ReadKeyMap();
+    f.Model().JCoin = ""; // no coin key: K is no command
+    f.Model().ReadKeyMap();
     Press(Qt::Key_K);
-    EXPECT_EQ(f.Venue().Credits(), 3);
+    EXPECT_EQ(f.Model().venue.Credits(), 3);
 }
 
 // The whole jukebox, configured as in a bar: a choice without credit queues nothing, the coin
@@ -184,17 +184,17 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
 
     Run([&] {
         Form1& f = *form_;
-        ASSERT_EQ(f.PlayList1.count(), 4);
+        ASSERT_EQ(f.Model().PlayList1.count(), 4);
         player_->user(1, 121); // entry 0 plays
         player_->command(40044);
         ASSERT_TRUE(Plays(0));
         typeNumber("2");
         EXPECT_EQ(f.StatusShown(), "Insert coin");
-        EXPECT_TRUE(f.Venue().Queue().Requests().empty());
+        EXPECT_TRUE(f.Model().venue.Queue().Requests().empty());
         EXPECT_EQ(PlayerEntry(), 0);
 
         Press(Qt::Key_K); // a coin: two songs
-        EXPECT_EQ(f.Venue().Credits(), 2);
+        EXPECT_EQ(f.Model().venue.Credits(), 2);
         EXPECT_TRUE(
             Spin([&] { return EndsWith(f.lblstatus2.caption(), "Queue: 0  Credits: 2"); }, 2000));
         typeNumber("2");
@@ -203,7 +203,7 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         typeNumber("4");
         typeNumber("3"); // full, and free
         EXPECT_EQ(f.StatusShown(), "Queue full");
-        EXPECT_EQ(f.Venue().Credits(), 0);
+        EXPECT_EQ(f.Model().venue.Credits(), 0);
         EXPECT_EQ(PlayerEntry(), 0);
         typeNumber("1"); // the song that plays
         EXPECT_EQ(f.StatusShown(), "Already queued");
@@ -225,20 +225,20 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         player_->user(1, 121); // entry 0 plays, and the poll brings the page to it
         player_->command(40044);
         ASSERT_TRUE(Plays(0));
-        ASSERT_EQ(f.Venue().Queue().Requests().size(), 2u);
-        EXPECT_EQ(f.Venue().Queue().Requests()[0].entry, 1);
-        EXPECT_EQ(f.Venue().Queue().Requests()[1].entry, 3);
-        EXPECT_EQ(f.Venue().Credits(), 0);
-        EXPECT_TRUE(Spin([&] { return f.PageStart() == 0; }, 3000));
+        ASSERT_EQ(f.Model().venue.Queue().Requests().size(), 2u);
+        EXPECT_EQ(f.Model().venue.Queue().Requests()[0].entry, 1);
+        EXPECT_EQ(f.Model().venue.Queue().Requests()[1].entry, 3);
+        EXPECT_EQ(f.Model().venue.Credits(), 0);
+        EXPECT_TRUE(Spin([&] { return f.Model().PageStart() == 0; }, 3000));
         EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"));
         EXPECT_TRUE(EndsWith(f.lblTagNum[3].caption(), " (2)"));
         Press(Qt::Key_N); // the next-song key: the first request
         EXPECT_TRUE(Plays(1));
         EXPECT_EQ(f.SongNP.caption(), "Bee");
-        EXPECT_EQ(f.Venue().Queue().Requests().size(), 1u);
+        EXPECT_EQ(f.Model().venue.Queue().Requests().size(), 1u);
         typeNumber("3");
         EXPECT_EQ(f.StatusShown(), "Insert coin");
-        EXPECT_EQ(f.Venue().Queue().Requests().size(), 1u);
+        EXPECT_EQ(f.Model().venue.Queue().Requests().size(), 1u);
         Press(Qt::Key_Escape);
     });
     EXPECT_EQ(ended_, std::vector<int>{0});

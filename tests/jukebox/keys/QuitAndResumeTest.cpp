@@ -30,25 +30,25 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
     int poolLeft = 0;
     Run([&] {
         Form1& f = *form_;
-        ASSERT_EQ(f.PlayList1.count(), 4);
+        ASSERT_EQ(f.Model().PlayList1.count(), 4);
         player_->user(1, 121); // entry 0 plays, as if chosen
         player_->command(40044);
         Press(Qt::Key_N); // next song: entry 1
         ASSERT_TRUE(Plays(1));
         Press(Qt::Key_Minus, Qt::KeypadModifier);
         Press(Qt::Key_Minus, Qt::KeypadModifier);
-        f.Visnum = 0;
+        f.Vis().Visnum = 0;
         Press(Qt::Key_V);
         Press(Qt::Key_V);
         // The boot played a random song from a fresh pool 0..4 (a drawn 0, which names no song,
         // left it too), so the pool is not empty and the shuffle key leaves it.
-        poolLeft = f.RandomList.count();
+        poolLeft = f.Model().RandomList.count();
         ASSERT_TRUE(poolLeft == 3 || poolLeft == 4) << poolLeft;
         Press(Qt::Key_S);
-        ASSERT_TRUE(f.Shuffle);
-        ASSERT_EQ(f.RandomList.count(), poolLeft);
-        for (int i = 0; i < f.RandomList.count(); ++i)
-            pool += "\"" + f.RandomList.item(i) + "\"\r\n";
+        ASSERT_TRUE(f.Model().Shuffle);
+        ASSERT_EQ(f.Model().RandomList.count(), poolLeft);
+        for (int i = 0; i < f.Model().RandomList.count(); ++i)
+            pool += "\"" + f.Model().RandomList.item(i) + "\"\r\n";
         playing = PlayerEntry();
         Press(Qt::Key_Escape); // quit: the shutdown runs and the program ends
     });
@@ -69,13 +69,13 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
     Run([&] {
         Form1& f = *form_;
         EXPECT_TRUE(Plays(playing));
-        EXPECT_EQ(f.Volumelevel.text(), "249.9");
-        EXPECT_EQ(f.Visnum, 2);
-        EXPECT_TRUE(f.Shuffle);
+        EXPECT_EQ(f.Model().Volumelevel.text(), "249.9");
+        EXPECT_EQ(f.Vis().Visnum, 2);
+        EXPECT_TRUE(f.Model().Shuffle);
         EXPECT_EQ(f.lblstatus2.caption(), "Shuffle On");
-        EXPECT_EQ(f.RandomList.count(), poolLeft); // kept: no random song at this boot
+        EXPECT_EQ(f.Model().RandomList.count(), poolLeft); // kept: no random song at this boot
         // The poll brings the page to the resumed song, and the keys work on.
-        EXPECT_TRUE(Spin([&] { return f.PageStart() == playing; }, 3000));
+        EXPECT_TRUE(Spin([&] { return f.Model().PageStart() == playing; }, 3000));
         Press(Qt::Key_Escape);
     });
     EXPECT_EQ(ended_, std::vector<int>{0});

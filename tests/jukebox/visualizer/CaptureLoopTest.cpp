@@ -4,9 +4,9 @@
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/ImagePane.h"
 #include "platform/capture/PlayerOutput.h"
+#include "tests/support/OffscreenApp.h"
 #include "tests/support/PlayerProcess.h"
 #include "tests/support/TestMedia.h"
-#include "tests/support/OffscreenApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,7 +94,7 @@ protected:
     // and the boot's last step has had its turn.
     static void RunCapture(Form1& form) {
         form.StartVisualizer();
-        while (form.hWaveIn)
+        while (form.Capturing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QCoreApplication::processEvents();
     }
@@ -125,7 +125,7 @@ std::pair<int, int> DrawnRows(const QImage& pane, QRgb back) {
 TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
     PlayTone();
     const auto form = Make();
-    form->Visnum = 5;
+    form->Vis().Visnum = 5;
     QImage playing, paused;
     After(*form, 1500, [&] {
         playing = form->picleft.surface().copy();
@@ -140,9 +140,9 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
 
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
-    ASSERT_GE(form->DevicesBox.count(), 2);
-    EXPECT_EQ(form->DevicesBox.item(0), capture::kPlayerOutputName);
-    EXPECT_EQ(form->DevicesBox.currentIndex(), 0);
+    ASSERT_GE(form->Devices().count(), 2);
+    EXPECT_EQ(form->Devices().item(0), capture::kPlayerOutputName);
+    EXPECT_EQ(form->Devices().currentIndex(), 0);
     EXPECT_TRUE(form->Timer1.isActive()) << "mode 5 runs the colour cycler";
 
     // No band: the cycler draws white on black.
@@ -161,8 +161,8 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
 TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
     PlayTone();
     const auto form = Make();
-    form->WinAMPhWnd = std::int32_t(player_->hwnd());
-    form->Visnum = 0;
+    form->AttachPlayer(std::int32_t(player_->hwnd()));
+    form->Vis().Visnum = 0;
     form->Update.setEnabled(true);
     int effect = 0, poll = 0;
     QObject::connect(&form->Timer1, &QTimer::timeout, [&] { ++effect; });
@@ -185,7 +185,7 @@ TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
 TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
     PlayTone();
     const auto form = Make();
-    form->Visnum = 0;
+    form->Vis().Visnum = 0;
     QElapsedTimer sinceKill;
     After(*form, 800, [&] {
         ::kill(player_->pid(), SIGKILL);
@@ -195,7 +195,7 @@ TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
     RunCapture(*form);
 
     EXPECT_LT(sinceKill.elapsed(), 1000) << "a player that has gone closes the device at once";
-    EXPECT_EQ(form->hWaveIn, nullptr);
+    EXPECT_FALSE(form->Capturing());
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
     EXPECT_FALSE(form->Ending());
@@ -229,7 +229,7 @@ TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAl
     RunCapture(*form);
     ::kill(player_->pid(), SIGCONT);
 
-    EXPECT_EQ(form->hWaveIn, nullptr);
+    EXPECT_FALSE(form->Capturing());
     EXPECT_GE(sinceStop.elapsed(), 1900);
     EXPECT_LT(sinceStop.elapsed(), 4000);
     EXPECT_EQ(eventsWhileStalled, 1) << "events are pumped while the device is late";
@@ -239,29 +239,29 @@ TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAl
 TEST_F(CaptureLoop, NoDevicesShowsTheMessageAndEndsWithoutCapturing) {
     ::setenv("SDL_AUDIODRIVER", "kj-no-such-driver", 1); // and no player runs
     const auto form = Make();
-    form->vis.BubbleX[0] = -7;
+    form->Vis().BubbleX[0] = -7;
     RunCapture(*form);
     EXPECT_EQ(boxes_,
               (std::vector<Box>{{"You have no audio input devices!", MessageIcon::Error, "Ack!"}}));
     EXPECT_EQ(ended_, std::vector<int>{1});
     EXPECT_TRUE(form->Ending());
-    EXPECT_EQ(form->DevicesBox.count(), 0);
-    EXPECT_EQ(form->hWaveIn, nullptr);
-    EXPECT_EQ(form->vis.BubbleX[0], -7) << "nothing of the boot runs after the end";
+    EXPECT_EQ(form->Devices().count(), 0);
+    EXPECT_FALSE(form->Capturing());
+    EXPECT_EQ(form->Vis().BubbleX[0], -7) << "nothing of the boot runs after the end";
 }
 
 TEST_F(CaptureLoop, DeviceThatDoesNotOpenWarnsAndTheProgramRunsOn) {
     ASSERT_NE(player_->start(), -1);
     const auto form = Make();
     form->InitDevices();
-    ASSERT_EQ(form->DevicesBox.item(0), capture::kPlayerOutputName);
+    ASSERT_EQ(form->Devices().item(0), capture::kPlayerOutputName);
     ::kill(player_->pid(), SIGKILL);
     test::PlayerProcess::waitExit(player_->pid(), 3000);
     form->StartCapture();
     EXPECT_EQ(boxes_,
               (std::vector<Box>{{"Wave input device didn't open!", MessageIcon::Warning, "Ack!"}}));
     EXPECT_TRUE(ended_.empty());
-    EXPECT_EQ(form->hWaveIn, nullptr);
+    EXPECT_FALSE(form->Capturing());
 }
 
 // What the shutdown does from the event loop: stop the capture and end the program. Nothing
@@ -269,7 +269,7 @@ TEST_F(CaptureLoop, DeviceThatDoesNotOpenWarnsAndTheProgramRunsOn) {
 TEST_F(CaptureLoop, ShutdownInsideThePumpsEndsTheLoopAndTheBootsTail) {
     PlayTone();
     const auto form = Make();
-    form->vis.BubbleX[0] = -7;
+    form->Vis().BubbleX[0] = -7;
     After(*form, 600, [&] {
         form->StopCapture();
         form->EndProgram(0);
@@ -277,8 +277,8 @@ TEST_F(CaptureLoop, ShutdownInsideThePumpsEndsTheLoopAndTheBootsTail) {
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
     RunCapture(*form);
     EXPECT_EQ(ended_, std::vector<int>{0});
-    EXPECT_EQ(form->hWaveIn, nullptr);
-    EXPECT_EQ(form->vis.BubbleX[0], -7);
+    EXPECT_FALSE(form->Capturing());
+    EXPECT_EQ(form->Vis().BubbleX[0], -7);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -296,7 +296,7 @@ TEST_F(CaptureLoop, BubblesRiseOverTheBandInMode8) {
     const int OW = form->picleft.geometry().width();
     EXPECT_EQ(form->fg.width(), (OW + 5) * 1 * 2);
     EXPECT_EQ(form->fg2.picture().size(), band.size());
-    form->Visnum = 8;
+    form->Vis().Visnum = 8;
     QImage left;
     After(*form, 1500, [&] {
         left = form->picleft.surface().copy();
@@ -323,10 +323,10 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
                                  form->timbubcheck.isActive()};
     };
     using V = std::vector<bool>;
-    form->Visnum = 3;
+    form->Vis().Visnum = 3;
     form->DrawData();
     EXPECT_EQ(running(), (V{true, false, false, false, false}));
-    form->Visnum = 8;
+    form->Vis().Visnum = 8;
     form->DrawData();
     EXPECT_EQ(running(), (V{false, true, false, false, true}));
     // The starter's tick hands over to the left painter.
@@ -337,10 +337,10 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
         },
         2000);
     EXPECT_EQ(running(), (V{false, true, true, false, false}));
-    form->Visnum = 10;
+    form->Vis().Visnum = 10;
     form->DrawData();
     EXPECT_EQ(running(), (V{false, true, true, false, false})) << "mode 10 switches nothing";
-    form->Visnum = 0;
+    form->Vis().Visnum = 0;
     form->DrawData();
     EXPECT_EQ(running(), (V{true, false, false, false, false}));
 }
@@ -349,18 +349,18 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
 TEST_F(CaptureLoop, WindowPanesDrawAsTheImagePanes) {
     const auto form = Make();
     std::mt19937 rng(3);
-    for (auto& b : form->CaptureBuffer)
+    for (auto& b : form->Buffer())
         b = static_cast<std::uint8_t>(rng());
-    form->vis.visColor = 0x00FF00;
-    form->vis.visColor2 = 0x402010;
+    form->Vis().visColor = 0x00FF00;
+    form->Vis().visColor2 = 0x402010;
     const QSize outer = form->picleft.geometry().size();
     const int border = form->picleft.borderWidth();
     for (std::int16_t mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
-        form->Visnum = mode;
+        form->Vis().Visnum = mode;
         form->DrawData();
-        visualizer::VisualizerState state = form->vis;
+        visualizer::VisualizerState state = form->Vis();
         visualizer::ImagePane left(outer, border), right(outer, border);
-        visualizer::DrawData(state, form->CaptureBuffer, left, right);
+        visualizer::DrawData(state, form->Buffer(), left, right);
         const QRect inner(0, 0, form->picleft.scaleWidth(), form->picleft.scaleHeight());
         EXPECT_EQ(form->picleft.surface().copy(inner), left.image()) << "mode " << mode;
         EXPECT_EQ(form->picright.surface().copy(inner), right.image()) << "mode " << mode;
@@ -400,7 +400,7 @@ TEST_F(CaptureLoop, CoversComeFromTheWindowsCoverElements) {
     back.fill(qRgb(30, 30, 200));
     form->AlbumCover.setPicture(front);
     form->AlbumCoverB.setPicture(back);
-    form->Visnum = 9;
+    form->Vis().Visnum = 9;
     form->DrawData();
     EXPECT_EQ(form->albumss.pictureKey(), form->AlbumCover.pictureKey());
     EXPECT_EQ(form->albumss.width(), 40);

@@ -1,12 +1,12 @@
 // The song browser in the window, offscreen on a 1024 x 768 screen: the page rebuild, the covers,
 // and clicks and enter that play a card through a real player started for the test.
 #include "jukebox/Form1.h"
-#include "tests/support/TagFiles.h"
 #include "tests/support/ModernSongs.h"
-#include "tests/support/PlayerProcess.h"
-#include "tests/support/TestMedia.h"
 #include "tests/support/OffscreenApp.h"
+#include "tests/support/PlayerProcess.h"
+#include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/TestMedia.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -42,10 +42,10 @@ protected:
         return tree.file("music/" + name, test::audio(400) + tagBlock(title, artist, album));
     }
     void Playlist(const std::vector<std::string>& paths, int pageStart = 0) {
-        form->PlayList1.clear();
+        form->Model().PlayList1.clear();
         for (const std::string& p : paths)
-            form->PlayList1.addItem(p);
-        form->PlayList1.setCurrentIndex(pageStart);
+            form->Model().PlayList1.addItem(p);
+        form->Model().PlayList1.setCurrentIndex(pageStart);
     }
     std::vector<QString> Numbers() const {
         std::vector<QString> numbers;
@@ -67,7 +67,7 @@ TEST_F(BrowserForm, PageShowsEntriesFromThePageStartAndBlanksPastTheEnd) {
     const std::string a = Tagged("a.mp3", "Alpha", "Ann");
     const std::string b = tree.file("music/Bob - Beta.wav", "RIFF");
     const std::string gone = tree.path("music/Cid - Gone.mp3");
-    form->CurrentCard = 7;
+    form->Model().CurrentCard = 7;
     form->MoveCursor(7);
     const QRect frame = form->shpCursor.geometry();
 
@@ -84,10 +84,10 @@ TEST_F(BrowserForm, PageShowsEntriesFromThePageStartAndBlanksPastTheEnd) {
     for (int i = 3; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
     // The frame and the selected card stay where they were.
-    EXPECT_EQ(form->CurrentCard, 7);
+    EXPECT_EQ(form->Model().CurrentCard, 7);
     EXPECT_EQ(form->shpCursor.geometry(), frame);
 
-    form->PlayList1.setCurrentIndex(2); // the last entry
+    form->Model().PlayList1.setCurrentIndex(2); // the last entry
     EXPECT_EQ(form->lblTagNum[0].caption(), "* 3 *");
     for (int i = 1; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
@@ -135,7 +135,7 @@ TEST_F(BrowserForm, BadFilesStillFillEveryCard) {
     EXPECT_EQ(form->lblSong[8].caption(), "No dash at all");
     EXPECT_TRUE(form->CardIsEmpty(9));
 
-    form->PlayList1.setCurrentIndex(9);
+    form->Model().PlayList1.setCurrentIndex(9);
     EXPECT_EQ(Numbers()[0], "* 10 *");
     EXPECT_EQ(Numbers()[1], "* 11 *");
     EXPECT_EQ(form->lblSong[1].caption(), " Song");
@@ -277,7 +277,7 @@ TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
     } shown[] = {{0, QColor(220, 30, 30)}, {2, QColor(30, 200, 40)}, {5, QColor(30, 30, 220)}};
     for (const auto& c : shown) {
         SCOPED_TRACE(songs[c.card]);
-        form->CurrentCard = std::int16_t(c.card);
+        form->Model().CurrentCard = std::int16_t(c.card);
         form->EnterCard(); // no player here: only the now-playing block changes
         EXPECT_EQ(form->SongNP.caption(), "Up-Town Girl");
         EXPECT_EQ(form->ArtistNP.caption(), "Jay-Kay");
@@ -318,7 +318,7 @@ protected:
         BrowserForm::SetUp();
         player.start();
         ASSERT_NE(player.hwnd(), 0u) << player.log();
-        form->WinAMPhWnd = std::int32_t(player.hwnd());
+        form->AttachPlayer(std::int32_t(player.hwnd()));
         const std::string tone = test::ReadFile(test::TestMedia().tone);
         ASSERT_FALSE(tone.empty());
         std::vector<std::string> songs;
@@ -346,14 +346,14 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
     form->shpCursor.hide();
     Click(form->lblSong[3]);
     EXPECT_TRUE(Plays(3)) << player.log();
-    EXPECT_EQ(form->CurrentCard, 3);
+    EXPECT_EQ(form->Model().CurrentCard, 3);
     EXPECT_EQ(form->shpCursor.geometry().topLeft(), form->SongCard[3].geometry().topLeft());
     EXPECT_FALSE(form->shpCursor.isVisible()); // a click moves the frame without showing it
     EXPECT_FALSE(form->timKillcursor.enabled());
     EXPECT_EQ(form->SongNP.caption(), "Song 4");
     EXPECT_EQ(form->ArtistNP.caption(), "Artist 4");
-    EXPECT_EQ(form->OldTitle.text(), player.title());
-    EXPECT_NE(form->OldTitle.text(), "");
+    EXPECT_EQ(form->Model().OldTitle.text(), player.title());
+    EXPECT_NE(form->Model().OldTitle.text(), "");
     EXPECT_TRUE(form->AlbumCover.isVisible());
     EXPECT_TRUE(Near(PixelOf(form->AlbumCover), QColor(40, 0, 0)));
 
@@ -367,31 +367,31 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
 }
 
 TEST_F(BrowserPlay, LastEntryPlaysThroughTheEndOfThePlaylist) {
-    form->PlayList1.setCurrentIndex(15);
+    form->Model().PlayList1.setCurrentIndex(15);
     Click(form->lblTagNum[4]); // number 20, the last entry
     EXPECT_TRUE(Plays(19)) << player.log();
     EXPECT_EQ(form->SongNP.caption(), "Song 20");
 }
 
 TEST_F(BrowserPlay, EmptyCardPlaysNothing) {
-    form->PlayList1.setCurrentIndex(15);
-    form->CurrentCard = 2;
+    form->Model().PlayList1.setCurrentIndex(15);
+    form->Model().CurrentCard = 2;
     form->MoveCursor(2);
     const QRect frame = form->shpCursor.geometry();
     Click(form->lblSong[6]); // past the end
-    ::unlink(form->PlayList1.item(17).c_str());
-    form->PlayList1.setCurrentIndex(15); // entry 17 now shows its number only
+    ::unlink(form->Model().PlayList1.item(17).c_str());
+    form->Model().PlayList1.setCurrentIndex(15); // entry 17 now shows its number only
     Click(form->lblTagNum[2]);
     QApplication::processEvents();
-    EXPECT_EQ(form->CurrentCard, 2);
+    EXPECT_EQ(form->Model().CurrentCard, 2);
     EXPECT_EQ(form->shpCursor.geometry(), frame);
     EXPECT_EQ(player.user(0, 104), 0); // nothing started
     EXPECT_EQ(form->SongNP.caption(), "Booting Up");
 }
 
 TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
-    form->PlayList1.setCurrentIndex(5);
-    form->CurrentCard = 6;
+    form->Model().PlayList1.setCurrentIndex(5);
+    form->Model().CurrentCard = 6;
     form->MoveCursor(6);
     form->shpCursor.hide();
     form->EnterCard();
@@ -399,12 +399,12 @@ TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     EXPECT_TRUE(Plays(11)) << player.log();
     EXPECT_EQ(form->SongNP.caption(), "Song 12");
     EXPECT_EQ(form->ArtistNP.caption(), "Artist 12");
-    EXPECT_EQ(form->OldTitle.text(), player.title());
+    EXPECT_EQ(form->Model().OldTitle.text(), player.title());
     EXPECT_TRUE(Near(PixelOf(form->AlbumCover), QColor(120, 0, 0)));
 
     // On an empty card enter shows the frame and nothing more.
     player.command(40046); // pause, so a new start would show
-    form->PlayList1.setCurrentIndex(19);
+    form->Model().PlayList1.setCurrentIndex(19);
     form->shpCursor.hide();
     form->EnterCard();
     EXPECT_TRUE(form->shpCursor.isVisible());

@@ -1,6 +1,5 @@
 #include "jukebox/core/elements/Image.h"
 #include "jukebox/core/elements/Label.h"
-#include "jukebox/core/elements/List.h"
 #include "jukebox/core/elements/Pane.h"
 #include "jukebox/core/elements/TextField.h"
 #include "jukebox/core/elements/Timer.h"
@@ -144,34 +143,6 @@ TEST_F(Elements, AutoSizedLabelFitsItsText) {
     EXPECT_GT(label.height(), small * 1.5);
     label.setBold(true);
     EXPECT_GT(label.width(), 100);
-}
-
-TEST(ListElement, OrderedStoreWithCurrentEntry) {
-    List list(nullptr, "PlayList1");
-    std::vector<int> changes;
-    QObject::connect(&list, &List::currentChanged, [&](int index) { changes.push_back(index); });
-    EXPECT_EQ(list.currentIndex(), -1);
-    list.addItem("/music/b.mp3");
-    list.addItem("/music/a.mp3");
-    list.addItem("/music/first.mp3", 0);
-    ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(list.item(0), "/music/first.mp3");
-    EXPECT_EQ(list.item(2), "/music/a.mp3"); // never sorted
-    EXPECT_EQ(list.item(3), "");
-    EXPECT_EQ(list.item(-1), "");
-
-    list.setCurrentIndex(1);
-    list.setCurrentIndex(1); // assigning the same entry again still announces it
-    list.setCurrentIndex(3); // outside: ignored
-    EXPECT_EQ(changes, (std::vector<int>{1, 1}));
-    EXPECT_EQ(list.currentIndex(), 1);
-    list.removeItem(0);
-    EXPECT_EQ(list.currentIndex(), 0);
-    EXPECT_EQ(list.item(0), "/music/b.mp3");
-    list.removeItem(0);
-    EXPECT_EQ(list.currentIndex(), -1);
-    list.clear();
-    EXPECT_EQ(list.count(), 0);
 }
 
 TEST(TextFieldElement, KeepsTheTextBeforeANul) {

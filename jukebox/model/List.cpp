@@ -1,12 +1,8 @@
-#include "jukebox/core/elements/List.h"
+#include "jukebox/model/List.h"
 
 #include <utility>
 
 namespace kj {
-
-List::List(QObject* parent, const QString& name) : QObject(parent) {
-    setObjectName(name);
-}
 
 const std::string& List::item(int index) const {
     static const std::string none;
@@ -52,7 +48,8 @@ void List::setCurrentIndex(int index) {
     if (index < -1 || index >= count())
         return;
     current_ = index;
-    emit currentChanged(index);
+    if (changed_)
+        changed_(index);
 }
 
 } // namespace kj

@@ -3,17 +3,15 @@
 // byte strings, so paths pass through unchanged.
 #pragma once
 
-#include <QObject>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kj {
 
-class List : public QObject {
-    Q_OBJECT
+class List {
 public:
-    List(QObject* parent, const QString& name);
-
     int count() const { return int(items_.size()); }
     // The entry at `index`; the empty text for an index outside the list.
     const std::string& item(int index) const;
@@ -29,16 +27,18 @@ public:
     void setItems(std::vector<std::string> items);
 
     // The current entry, -1 for none. Assigning an entry of the list (even the current one)
-    // announces it through `currentChanged`; an index outside the list is ignored.
+    // announces it to the listener before the call returns; an index outside the list is ignored.
     int currentIndex() const { return current_; }
     void setCurrentIndex(int index);
-
-signals:
-    void currentChanged(int index);
+    // Sets the one listener and returns the one it replaces, for a listener that passes on.
+    std::function<void(int index)> onCurrentChanged(std::function<void(int index)> changed) {
+        return std::exchange(changed_, std::move(changed));
+    }
 
 private:
     std::vector<std::string> items_;
     int current_ = -1;
+    std::function<void(int)> changed_;
 };
 
 } // namespace kj
