@@ -148,13 +148,18 @@ void MessageWindow::serve(int fd) {
     // A few packets per readiness: a client that streams requests (the library hand-over) costs
     // one wait per batch instead of one per request, and one with more queued is served again on
     // the next round, after the others.
+    // Their replies go out together: a client that sent several at once wakes once for all.
     constexpr int kPacketsPerRound = 16;
+    std::vector<std::vector<std::uint8_t>> replies;
     for (int i = 0; i < kPacketsPerRound; ++i)
-        if (!serveOne(fd))
-            return;
+        if (!serveOne(fd, replies))
+            break;
+    if (!replies.empty() && clients_.count(fd) &&
+        net::SendPackets(fd, replies, kReplyTimeoutMs) != replies.size())
+        drop(fd);
 }
 
-bool MessageWindow::serveOne(int fd) {
+bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies) {
     std::size_t size = 0;
     const std::span<std::uint8_t> buffer(buffer_.get(), wire::kMaxFrame);
     const auto status = net::RecvPacket(fd, buffer, size, 0);
@@ -167,6 +172,12 @@ bool MessageWindow::serveOne(int fd) {
         return false;
     }
     if (frame->type == wire::FrameType::Subscribe) {
+        // The answers before it still go to the client, which reads only broadcasts from now on.
+        if (!replies.empty() && net::SendPackets(fd, replies, kReplyTimeoutMs) != replies.size()) {
+            drop(fd);
+            return false;
+        }
+        replies.clear();
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
         auto node = clients_.extract(fd);
         ::shutdown(fd, SHUT_RD);
@@ -188,11 +199,7 @@ bool MessageWindow::serveOne(int fd) {
     const LRESULT result = answer(m, payload);
     if (m.posted)
         return true;
-    const auto reply = wire::Encode(wire::FrameType::Reply, 0, result, 0, payload);
-    if (!net::SendPacket(fd, reply, kReplyTimeoutMs)) {
-        drop(fd);
-        return false;
-    }
+    replies.push_back(wire::Encode(wire::FrameType::Reply, 0, result, 0, payload));
     return true;
 }
 

@@ -66,7 +66,9 @@ private:
     MessageWindow() = default;
     void accept();
     void serve(int fd);
-    bool serveOne(int fd); // false when nothing more is to be read from `fd` now
+    // Serves one request, its reply (if any) added to `replies`; false when nothing more is to be
+    // read from `fd` now.
+    bool serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies);
     void drop(int fd);
     LRESULT answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const;
 

@@ -180,6 +180,34 @@ bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet) {
     }
 }
 
+std::size_t SendPackets(int fd, std::span<const std::vector<std::uint8_t>> packets, int timeoutMs) {
+    const std::int64_t deadline = NowMs() + std::max(timeoutMs, 0);
+    const int flags = MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0);
+    std::vector<iovec> iov(packets.size());
+    std::vector<mmsghdr> msgs(packets.size());
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        iov[i] = {const_cast<std::uint8_t*>(packets[i].data()), packets[i].size()};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t sent = 0;
+    while (sent < packets.size()) {
+        const int n = ::sendmmsg(fd, msgs.data() + sent, unsigned(packets.size() - sent), flags);
+        if (n > 0) {
+            sent += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || timeoutMs < 0 || errno != EAGAIN)
+            break;
+        const auto left = deadline - NowMs();
+        if (left <= 0 || !WaitFor(fd, POLLOUT, static_cast<int>(left)))
+            break;
+    }
+    return sent;
+}
+
 RecvStatus RecvPacketBlocking(int fd, std::span<std::uint8_t> buffer, std::size_t& size) {
     return RecvOnce(fd, buffer, size, 0);
 }

@@ -99,6 +99,39 @@ std::shared_ptr<Peer> Lookup(HWND hwnd) {
     return it == Table().end() ? nullptr : it->second;
 }
 
+// Sends the packets of an exchange over this thread's connection to `peer`: the connection they
+// went over, or none on failure.
+Connection* Send(Peer& peer, std::span<const std::vector<std::uint8_t>> packets) {
+    // A connection the window has closed fails at the first send, before the window got
+    // anything: then one fresh connection to the same window may carry the messages.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Connection* c = Ensure(peer);
+        if (!c)
+            return nullptr;
+        const std::size_t sent = net::SendPackets(c->fd.get(), packets, -1);
+        if (sent == packets.size())
+            return c;
+        const bool closed =
+            sent == 0 && (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN);
+        c->fd.reset(); // replies to those that went may still come: start afresh
+        if (!closed)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Waits for the next Reply on `c`; nothing on any failure.
+std::optional<wire::Frame> ReceiveReply(Connection& c) {
+    std::size_t size = 0;
+    const std::span<std::uint8_t> buffer(c.buffer.get(), wire::kMaxFrame);
+    auto reply = net::RecvPacketBlocking(c.fd.get(), buffer, size) == net::RecvStatus::Ok
+                     ? wire::DecodeReply(buffer.first(size))
+                     : std::nullopt;
+    if (!reply)
+        c.fd.reset(); // a late reply would be taken for the next one: start afresh
+    return reply;
+}
+
 // Sends one frame and, for a Send, waits for the Reply; the reply, or nothing on any failure.
 std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, std::int64_t w,
                                     std::int64_t l, std::span<const std::uint8_t> payload) {
@@ -107,40 +140,13 @@ std::optional<wire::Frame> Exchange(HWND hwnd, wire::FrameType type, UINT msg, s
     const auto peer = Lookup(hwnd);
     if (!peer)
         return std::nullopt;
-    const auto packet = wire::Encode(type, msg, w, l, payload);
-    // A connection the window has closed fails at the send, before the window got anything:
-    // then one fresh connection to the same window may carry the message.
-    Connection* c = nullptr;
-    bool sent = false;
-    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-        c = Ensure(*peer);
-        if (!c)
-            return std::nullopt;
-        sent = net::SendPacketBlocking(c->fd.get(), packet);
-        if (!sent) {
-            const bool closed = errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN;
-            c->fd.reset();
-            if (!closed)
-                return std::nullopt;
-        }
-    }
-    if (!sent)
+    const std::vector<std::uint8_t> packet[] = {wire::Encode(type, msg, w, l, payload)};
+    Connection* c = Send(*peer, packet);
+    if (!c)
         return std::nullopt;
     if (type != wire::FrameType::Send)
         return wire::Frame{};
-    std::size_t size = 0;
-    const std::span<std::uint8_t> buffer(c->buffer.get(), wire::kMaxFrame);
-    if (net::RecvPacketBlocking(c->fd.get(), buffer, size) != net::RecvStatus::Ok) {
-        // A late reply would be taken for the next one: start afresh.
-        c->fd.reset();
-        return std::nullopt;
-    }
-    auto reply = wire::DecodeReply(buffer.first(size));
-    if (!reply) {
-        c->fd.reset();
-        return std::nullopt;
-    }
-    return reply;
+    return ReceiveReply(*c);
 }
 
 } // namespace
@@ -307,6 +313,33 @@ std::size_t SendCopyDataMany(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,
         sent += static_cast<std::size_t>(std::max(n, 0));
     }
     return answered + skipped;
+}
+
+std::optional<std::vector<Reply>> SendMessages(HWND hwnd, std::span<const Message> messages) {
+    const auto peer = Lookup(hwnd);
+    if (!peer)
+        return std::nullopt;
+    std::vector<std::vector<std::uint8_t>> packets;
+    packets.reserve(messages.size());
+    for (const Message& m : messages) {
+        if (m.msg == WM_COPYDATA)
+            return std::nullopt;
+        packets.push_back(wire::Encode(wire::FrameType::Send, m.msg,
+                                       static_cast<std::int64_t>(m.wParam), m.lParam, {}));
+    }
+    Connection* c = Send(*peer, packets);
+    if (!c)
+        return std::nullopt;
+    std::vector<Reply> replies;
+    replies.reserve(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto reply = ReceiveReply(*c);
+        if (!reply)
+            return std::nullopt;
+        replies.push_back({static_cast<LRESULT>(reply->wParam),
+                           std::string(reply->payload.begin(), reply->payload.end())});
+    }
+    return replies;
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -9,9 +9,11 @@
 // (default 2000 ms): the window counts as gone for that call and the reply is 0.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kj::win {
 
@@ -46,6 +48,21 @@ BOOL IsWindow(HWND hwnd);
 // Sends a message and waits for its reply; 0 when the window is gone or does not answer in time.
 // For WM_COPYDATA, lParam is the address of a COPYDATASTRUCT of this process, as on Win32.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Several messages sent to one window together and answered in order: the window answers them in
+// one go, where a SendMessageA each would wait for every reply in turn. Each reply comes with its
+// bytes (a title, for WM_GETTEXT). Nothing at all when the window is gone or does not answer all
+// of them in time. WM_COPYDATA is not among them.
+struct Message {
+    UINT msg = WM_NULL;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+struct Reply {
+    LRESULT result = 0;
+    std::string bytes;
+};
+std::optional<std::vector<Reply>> SendMessages(HWND hwnd, std::span<const Message> messages);
 
 // WM_COPYDATA without the pointer: hands `bytes` with `dwData` to the window.
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uintptr_t dwData,

@@ -251,6 +251,44 @@ TEST_F(WindowMessages, AWindowThatDoesNotAnswerCountsAsGoneForThatCall) {
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 2), 5);
 }
 
+// Messages sent together are answered in order with their bytes; any that goes unanswered makes
+// the whole exchange fail, and its late reply is not taken for a later answer.
+TEST_F(WindowMessages, MessagesSentTogetherAreAnsweredInOrder) {
+    std::atomic<int> handled{0};
+    Window w("Batch", [&](const WindowMessage& m) -> LRESULT {
+        ++handled;
+        if (m.lParam == 99)
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return static_cast<LRESULT>(m.wParam) * 10 + m.lParam;
+    });
+    ASSERT_TRUE(w);
+    w->setTitle("7. Bo - Drum");
+    const HWND h = FindWindowA("Batch", nullptr);
+    ASSERT_NE(h, 0u);
+
+    const Message three[] = {{WM_USER, 1, 2}, {WM_GETTEXT, 64, 0}, {WM_USER, 4, 5}};
+    const auto replies = SendMessages(h, three);
+    ASSERT_TRUE(replies);
+    ASSERT_EQ(replies->size(), 3u);
+    EXPECT_EQ((*replies)[0].result, 12);
+    EXPECT_EQ((*replies)[1].bytes, "7. Bo - Drum");
+    EXPECT_EQ((*replies)[2].result, 45);
+    EXPECT_EQ(handled.load(), 2) << "the title is the window's own answer";
+
+    EXPECT_FALSE(SendMessages(12345, three)) << "no window";
+    const Message copy[] = {{WM_COPYDATA, 0, 0}};
+    EXPECT_FALSE(SendMessages(h, copy)) << "WM_COPYDATA needs its record";
+
+    SetMessageTimeout(200);
+    const Message slow[] = {{WM_USER, 0, 1}, {WM_USER, 0, 99}, {WM_USER, 0, 3}};
+    EXPECT_FALSE(SendMessages(h, slow));
+    SetMessageTimeout(2000);
+    const Message after[] = {{WM_USER, 2, 0}};
+    const auto next = SendMessages(h, after);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[0].result, 20) << "the late replies are not mistaken for this one";
+}
+
 TEST_F(WindowMessages, BrokenFramesCloseOnlyTheirConnection) {
     Window w("Test v1", [](const WindowMessage&) -> LRESULT { return 9; });
     ASSERT_TRUE(w);
