@@ -4,7 +4,6 @@
 #include "platform/messages/PlayerMessages.h"
 #include "platform/messages/WireFormat.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -12,39 +11,68 @@
 namespace kj::winamp {
 namespace {
 
-// The player's window title, read in one exchange: the round has just seen the window answer,
-// and no title is longer than one message can carry. Empty when the window is gone.
-std::string PollTitle(win::HWND hwnd) {
-    thread_local std::string buffer(wire::kMaxPayload + 1, '\0'); // made once, not per round
-    const int length = win::GetWindowTextA(hwnd, buffer.data(), int(buffer.size()));
-    return buffer.substr(0, std::size_t(std::max(length, 0)));
+using win::Message;
+using win::WM_USER;
+
+Message User(win::WPARAM w, std::int64_t command) {
+    return {WM_USER, w, win::LPARAM(command)};
 }
 
 } // namespace
 
+// The round's messages go out together and the player answers them in one go: one wake-up of
+// each side per round, where a message at a time woke both for every reply. Those that depend on
+// the first answers follow in a second exchange, which few rounds need.
 PollReply PollRound(const PollQuery& query) {
     PollReply reply;
-    const win::HWND hwnd = query.hwnd;
-    if (!win::IsWindow(hwnd))
+    // A window that answers these is still there: no message of its own asks that.
+    std::vector<Message> first = {
+        User(0, win::player::kPlaying),
+        {win::WM_GETTEXT, wire::kMaxPayload + 1, 0}, // no title is longer than one message
+        User(0, win::player::kPosition),
+    };
+    if (query.songEnd)
+        first.push_back(User(1, win::player::kPosition));
+    if (query.askSound)
+        first.push_back(User(0, win::player::kSoundOutput));
+    const auto answers = win::SendMessages(query.hwnd, first);
+    if (!answers)
         return reply;
     reply.answered = true;
-    const auto user = [hwnd](win::WPARAM w, std::int64_t command) {
-        return std::int64_t(win::SendMessageA(hwnd, win::WM_USER, w, command));
-    };
-    reply.state = user(0, win::player::kPlaying);
-    reply.title = PollTitle(hwnd);
-    if (reply.title != query.title)
-        reply.current = user(0, win::player::kCurrent);
-    reply.positionMs = user(0, win::player::kPosition);
+    reply.state = (*answers)[0].result;
+    reply.title = (*answers)[1].bytes.substr(0, wire::kMaxPayload);
+    reply.positionMs = (*answers)[2].result;
+    std::size_t next = 3;
     const double t = double(reply.positionMs) / 1000;
-    if (reply.title != query.title || reply.state != query.state ||
-        status::ElapsedText(t) != query.elapsed)
-        reply.format = {user(0, win::player::kStreamInfo), user(1, win::player::kStreamInfo),
-                        user(2, win::player::kStreamInfo)};
-    if (query.songEnd && t > 0)
-        reply.lengthSeconds = user(1, win::player::kPosition);
+    if (query.songEnd) {
+        const std::int64_t length = (*answers)[next++].result;
+        if (t > 0)
+            reply.lengthSeconds = length;
+    }
     if (query.askSound)
-        reply.soundOutput = user(0, win::player::kSoundOutput);
+        reply.soundOutput = (*answers)[next++].result;
+
+    const bool newTitle = reply.title != query.title;
+    std::vector<Message> then;
+    if (newTitle)
+        then.push_back(User(0, win::player::kCurrent));
+    // A variable bit rate moves with the music: the format is asked when the song, the state or
+    // the shown second changes.
+    const bool askFormat =
+        newTitle || reply.state != query.state || status::ElapsedText(t) != query.elapsed;
+    if (askFormat)
+        for (win::WPARAM w : {0, 1, 2})
+            then.push_back(User(w, win::player::kStreamInfo));
+    if (then.empty())
+        return reply;
+    // A window gone in between leaves these zero, as a message each would.
+    const auto more = win::SendMessages(query.hwnd, then);
+    const auto result = [&](std::size_t i) { return more ? (*more)[i].result : 0; };
+    std::size_t i = 0;
+    if (newTitle)
+        reply.current = result(i++);
+    if (askFormat)
+        reply.format = {result(i), result(i + 1), result(i + 2)};
     return reply;
 }
 
@@ -95,11 +123,14 @@ bool StatusPoll::busy() const {
 }
 
 void StatusPoll::ask(PollQuery query) {
-    std::lock_guard lock(shared_->mutex);
-    if (shared_->busy)
-        return;
-    shared_->busy = true;
-    shared_->asked = std::move(query);
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->busy)
+            return;
+        shared_->busy = true;
+        shared_->asked = std::move(query);
+    }
+    // Woken outside the lock, the poll's thread does not wake only to wait for it.
     shared_->wake.notify_one();
 }
 
