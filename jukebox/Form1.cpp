@@ -18,27 +18,11 @@
 namespace kj {
 namespace {
 
-template <class T, std::size_t... I, class Make>
-std::array<T, sizeof...(I)> MakeArray(std::index_sequence<I...>, Make make) {
-    return {{make(int(I))...}};
-}
-
 std::filesystem::path DefaultProgramFolder() {
     return QCoreApplication::applicationDirPath().toStdString();
 }
 
 } // namespace
-
-std::array<Shape, kCardCount> Form1::MakeShapes(const char* name, Shape::Kind kind) {
-    return MakeArray<Shape>(std::make_index_sequence<kCardCount>(), [&](int i) {
-        return Shape(this, QString("%1%2").arg(name).arg(i), kind);
-    });
-}
-
-std::array<Label, kCardCount> Form1::MakeLabels(const char* name) {
-    return MakeArray<Label>(std::make_index_sequence<kCardCount>(),
-                            [&](int i) { return Label(this, QString("%1%2").arg(name).arg(i)); });
-}
 
 Form1::Form1(Form1Options options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
@@ -63,21 +47,21 @@ Form1::Form1(Form1Options options)
     if (start_)
         CatchStopSignals();
 
-    timstart.setEnabled(start_);
+    screen_.timstart.setEnabled(start_);
     WireEvents();
 }
 
 // Every element's signal to its handler, in one place.
 void Form1::WireEvents() {
-    for (auto [timer, handler] : {std::pair{&timstart, &Form1::on_timstart_timeout},
-                                  {&Update, &Form1::on_Update_timeout},
-                                  {&timKillStatus, &Form1::on_timKillStatus_timeout},
-                                  {&timKillcursor, &Form1::on_timKillcursor_timeout},
-                                  {&Timer1, &Form1::on_Timer1_timeout},
-                                  {&Timer2, &Form1::on_Timer2_timeout},
-                                  {&TL, &Form1::on_TL_timeout},
-                                  {&TR, &Form1::on_TR_timeout},
-                                  {&timbubcheck, &Form1::on_timbubcheck_timeout}})
+    for (auto [timer, handler] : {std::pair{&screen_.timstart, &Form1::on_timstart_timeout},
+                                  {&screen_.Update, &Form1::on_Update_timeout},
+                                  {&screen_.timKillStatus, &Form1::on_timKillStatus_timeout},
+                                  {&screen_.timKillcursor, &Form1::on_timKillcursor_timeout},
+                                  {&screen_.Timer1, &Form1::on_Timer1_timeout},
+                                  {&screen_.Timer2, &Form1::on_Timer2_timeout},
+                                  {&screen_.TL, &Form1::on_TL_timeout},
+                                  {&screen_.TR, &Form1::on_TR_timeout},
+                                  {&screen_.timbubcheck, &Form1::on_timbubcheck_timeout}})
         connect(timer, &QTimer::timeout, this, handler);
     model_.PlayList1.onCurrentChanged([this](int index) { on_PlayList1_currentChanged(index); });
     connect(this, &Form1::CardClicked, this, &Form1::on_Form1_CardClicked);
@@ -89,75 +73,75 @@ Form1::~Form1() = default;
 void Form1::CreateElements() {
     const QString cardFont = "Century Gothic";
     for (int i = 0; i < kCardCount; ++i) {
-        for (Label* l : {&lblSong[i], &lblArtist[i]}) {
+        for (Label* l : {&screen_.lblSong[i], &screen_.lblArtist[i]}) {
             l->setFontName(cardFont);
             l->setFontSize(16.2);
             l->setCentred(true);
         }
-        lblSong[i].setCaption("The Song Title Via Id3V Tag");
-        lblArtist[i].setCaption("The Artist's Via Id3V Tag");
-        lblTagNum[i].setCaption("Label1");
-        lblTagNum[i].setCentred(true);
-        for (Label* l : {&lblSong[i], &lblArtist[i], &lblTagNum[i]})
+        screen_.lblSong[i].setCaption("The Song Title Via Id3V Tag");
+        screen_.lblArtist[i].setCaption("The Artist's Via Id3V Tag");
+        screen_.lblTagNum[i].setCaption("Label1");
+        screen_.lblTagNum[i].setCentred(true);
+        for (Label* l : {&screen_.lblSong[i], &screen_.lblArtist[i], &screen_.lblTagNum[i]})
             connect(l, &Label::clicked, this, [this, i] { emit CardClicked(i); });
-        SongCard[i].hide();
-        Border[i].setBorderColor(kRed);
-        Border[i].setBorderWidth(int(kLineWidth));
+        screen_.SongCard[i].hide();
+        screen_.Border[i].setBorderColor(kRed);
+        screen_.Border[i].setBorderWidth(int(kLineWidth));
     }
-    shpCursor.setBorderColor(kRed);
-    shpCursor.setBorderWidth(7);
+    screen_.shpCursor.setBorderColor(kRed);
+    screen_.shpCursor.setBorderWidth(7);
 
     for (auto [label, caption] :
-         {std::pair{&SongNP, "Booting Up"}, {&ArtistNP, "Please Be Patient...."}}) {
+         {std::pair{&screen_.SongNP, "Booting Up"}, {&screen_.ArtistNP, "Please Be Patient...."}}) {
         label->setCaption(caption);
         label->setCentred(true);
         label->setFontName(cardFont);
         label->setFontSize(16.2);
     }
-    lblBootProgress.setCentred(true);
-    lblBootProgress.setFontName(cardFont);
-    NowPlaying.hide();
-    NowPlaying.setBorderColor(0x404040);
-    NowPlaying.setBorderWidth(2);
-    NowPlaying.setFillColor(kWhite);
-    BorderNP.setBorderColor(kRed);
-    BorderNP.setBorderWidth(int(kLineWidth));
-    BigBorder.hide();
-    BigBorder.setBorderColor(kBlack);
-    BigBorder.setBorderWidth(10);
+    screen_.lblBootProgress.setCentred(true);
+    screen_.lblBootProgress.setFontName(cardFont);
+    screen_.NowPlaying.hide();
+    screen_.NowPlaying.setBorderColor(0x404040);
+    screen_.NowPlaying.setBorderWidth(2);
+    screen_.NowPlaying.setFillColor(kWhite);
+    screen_.BorderNP.setBorderColor(kRed);
+    screen_.BorderNP.setBorderWidth(int(kLineWidth));
+    screen_.BigBorder.hide();
+    screen_.BigBorder.setBorderColor(kBlack);
+    screen_.BigBorder.setBorderWidth(10);
 
-    lblBitRate.setCaption(":");
-    lblBitRate.setFontName("MS Sans Serif");
-    lblBitRate.setFontSize(18);
-    lblStatus.setCaption("Status:");
-    lblStatus.setCentred(true);
-    lblstatus2.setCaption("");
+    screen_.lblBitRate.setCaption(":");
+    screen_.lblBitRate.setFontName("MS Sans Serif");
+    screen_.lblBitRate.setFontSize(18);
+    screen_.lblStatus.setCaption("Status:");
+    screen_.lblStatus.setCentred(true);
+    screen_.lblstatus2.setCaption("");
 
-    for (Pane* pane : {&picleft, &picright}) {
+    for (Pane* pane : {&screen_.picleft, &screen_.picright}) {
         pane->setBorderWidth(2);
         pane->setBackColor(kBlack);
     }
 
-    trasher.hide();
-    trasher.setFontName(cardFont);
-    trasher.setFontSize(16.2);
-    trasher.setAutoSize(true);
-    trasher.setCaption("The Song Title Via Id3V Tag");
+    screen_.trasher.hide();
+    screen_.trasher.setFontName(cardFont);
+    screen_.trasher.setFontSize(16.2);
+    screen_.trasher.setAutoSize(true);
+    screen_.trasher.setCaption("The Song Title Via Id3V Tag");
 
-    fg.hide();
-    fg2.hide();
-    fg2.setAutoSize(true);
-    bub.hide();
-    bub.setAutoSize(true);
-    image1.hide();
-    albumss.hide();
+    screen_.fg.hide();
+    screen_.fg2.hide();
+    screen_.fg2.setAutoSize(true);
+    screen_.bub.hide();
+    screen_.bub.setAutoSize(true);
+    screen_.image1.hide();
+    screen_.albumss.hide();
     // The bubble is drawn at the size of image1: 252 x 228 twips, 15 twips to the pixel.
-    image1.setRect({0, 0, 252.0 / 15, 228.0 / 15});
+    screen_.image1.setRect({0, 0, 252.0 / 15, 228.0 / 15});
     const QImage bubble = LoadPicture("bubble.bmp");
-    bub.setPicture(bubble);
-    image1.setPicture(bubble);
+    screen_.bub.setPicture(bubble);
+    screen_.image1.setPicture(bubble);
     vis.bub = bubble;
-    vis.image1 = QSizeF(image1.width(), image1.height());
+    vis.image1 = QSizeF(screen_.image1.width(), screen_.image1.height());
 }
 
 std::string Form1::ReadSetting(std::string_view section, std::string_view key,
@@ -235,16 +219,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 // One-shot: a message shown in lblstatus2 vanishes 500 ms after the timer was switched on.
 void Form1::on_timKillStatus_timeout() {
-    timKillStatus.setEnabled(false);
+    screen_.timKillStatus.setEnabled(false);
     ShowStatus({});
 }
 
 std::string Form1::StatusShown() const {
-    return venue::MessageOf(lblstatus2.caption().toStdString(), venueCounts_);
+    return venue::MessageOf(screen_.lblstatus2.caption().toStdString(), venueCounts_);
 }
 
 void Form1::ShowStatus(const std::string& message) {
-    lblstatus2.setCaption(QString::fromStdString(venue::StatusLine(message, venueCounts_)));
+    screen_.lblstatus2.setCaption(QString::fromStdString(venue::StatusLine(message, venueCounts_)));
 }
 
 } // namespace kj

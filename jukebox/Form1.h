@@ -1,8 +1,8 @@
 // The jukebox's one window. It shows the jukebox's state (model/Jukebox) and drives it from the
 // keys, the clicks, the player's poll and the capture; what follows from a change for the player
-// and the screen is wired here. Every element and timer is a member under its own name; the
-// procedures of each area live in their own source file (Form1<Area>.cpp) and are declared in
-// that area's block.
+// and the screen is wired here. The elements and timers are the Screen's, each under its own
+// name; the procedures of each area live in their own source file (Form1<Area>.cpp) and are
+// declared in that area's block.
 //
 // Event wiring: each element's signal goes to its handler on_<element>_<signal> in the area's
 // block (for example `on_timKillStatus_timeout`, or `on_Form1_CardClicked` for the window's own
@@ -10,18 +10,14 @@
 // keyPressEvent/keyReleaseEvent first (key preview); closing the window runs closeEvent.
 #pragma once
 
+#include "jukebox/Screen.h"
 #include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
 #include "jukebox/core/Layout.h"
 #include "jukebox/core/Settings.h"
-#include "jukebox/core/elements/Image.h"
-#include "jukebox/core/elements/Label.h"
-#include "jukebox/core/elements/Pane.h"
-#include "jukebox/core/elements/Shape.h"
 #include "jukebox/core/elements/TextField.h"
-#include "jukebox/core/elements/Timer.h"
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
@@ -97,6 +93,9 @@ public:
     // The jukebox's state, which this window shows and drives.
     Jukebox& Model() { return model_; }
     const Jukebox& Model() const { return model_; }
+    // The elements and timers of the window.
+    Screen& View() { return screen_; }
+    const Screen& View() const { return screen_; }
 
     // ---- Files (Form1.cpp) ---------------------------------------------------------------
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
@@ -147,6 +146,7 @@ private:
     void CatchStopSignals();
 
     Jukebox model_;
+    Screen screen_{this};
     bool shutDown_ = false;
     pid_t playerPid_ = -1; // the player this run started, until it has been collected
     std::unique_ptr<StopSignals> stopSignals_;
@@ -285,48 +285,6 @@ public:
     // Draws CaptureBuffer on the panes in mode Visnum.
     void DrawData();
 
-    // ---- Elements --------------------------------------------------------------------------
-    // Declared back to front: an element declared later is created later and lies on top.
-    Pane picleft{this, "picleft"};
-    Pane picright{this, "picright"};
-    Pane shpvolume{this, "shpvolume"};
-    Image AlbumCover{this, "AlbumCover", true};
-    Image AlbumCoverB{this, "AlbumCoverB", true};
-    Shape BigBorder{this, "BigBorder", Shape::Kind::RoundedRectangle};
-    Shape NowPlaying{this, "NowPlaying", Shape::Kind::Rectangle};
-    std::array<Shape, kCardCount> SongCard = MakeShapes("SongCard", Shape::Kind::Rectangle);
-    std::array<Shape, kCardCount> Border = MakeShapes("Border", Shape::Kind::Line);
-    Shape BorderNP{this, "BorderNP", Shape::Kind::Line};
-    std::array<Label, kCardCount> lblSong = MakeLabels("lblSong");
-    std::array<Label, kCardCount> lblArtist = MakeLabels("lblArtist");
-    std::array<Label, kCardCount> lblTagNum = MakeLabels("lblTagNum");
-    Label SongNP{this, "SongNP"};
-    Label ArtistNP{this, "ArtistNP"};
-    Label lblBootProgress{this, "lblBootProgress"}; // under ArtistNP while the boot runs
-    Label lblBitRate{this, "lblBitRate"};
-    Label lblStatus{this, "lblStatus"};
-    Label lblstatus2{this, "lblstatus2"};
-    Shape shpCursor{this, "shpCursor", Shape::Kind::RoundedRectangle};
-
-    // Hidden helpers.
-    Label trasher{this, "trasher"};
-    Image fg{this, "fg", true};
-    Pane fg2{this, "fg2"};
-    Pane bub{this, "bub"};
-    Image image1{this, "image1", true};
-    Image albumss{this, "albumss", false};
-
-    // Timers, intervals in milliseconds as designed (see Timer for the 16 ms floor).
-    Timer timstart{this, "timstart", 3};
-    Timer Update{this, "Update", 1};
-    Timer timKillStatus{this, "timKillStatus", 500};
-    Timer timKillcursor{this, "timKillcursor", 500};
-    Timer Timer1{this, "Timer1", 1};
-    Timer Timer2{this, "Timer2", 1};
-    Timer TL{this, "TL", 1};
-    Timer TR{this, "TR", 1};
-    Timer timbubcheck{this, "timbubcheck", 1};
-
     // ---- The visualizer's state ---------------------------------------------------------------
     // Its drawing state and mode (Visnum), which the keys, the boot and the shutdown also use.
     visualizer::VisualizerState& Vis() { return vis; }
@@ -388,8 +346,6 @@ private slots:
     void on_timbubcheck_timeout();
 
 private:
-    std::array<Shape, kCardCount> MakeShapes(const char* name, Shape::Kind kind);
-    std::array<Label, kCardCount> MakeLabels(const char* name);
     void CreateElements();
 
     // The look, in the order of the window's creation (Form1Look.cpp).
@@ -434,7 +390,7 @@ private:
     std::function<void(int)> endProgram_;
     bool ending_ = false;
     std::unique_ptr<capture::CaptureDevices> devices_; // what DevicesBox lists
-    visualizer::ElementPane leftCanvas_{picleft}, rightCanvas_{picright};
+    visualizer::ElementPane leftCanvas_{screen_.picleft}, rightCanvas_{screen_.picright};
     visualizer::Random random_ = visualizer::clockRandom();
     double screenWidth_ = 0, screenHeight_ = 0;
     Layout layout_;

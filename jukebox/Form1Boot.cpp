@@ -82,7 +82,7 @@ bool Form1::ConnectToWinamp() {
             static_cast<std::int32_t>(winamp::WaitForWindow(playerPid_, kPlayerStartTimeout));
     }
 
-    timKillStatus.setEnabled(true);
+    screen_.timKillStatus.setEnabled(true);
     return true;
 }
 
@@ -102,24 +102,24 @@ void Form1::CatchStopSignals() {
 
 // Stage 3, the boot: runs once, on the first tick.
 void Form1::on_timstart_timeout() {
-    timstart.setEnabled(false);
+    screen_.timstart.setEnabled(false);
     if (!BuildLibrary())
         return; // no music folders: the window has been closed
     GetM3UFile();
     SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();
-    lblBootProgress.hide(); // the now-playing lines take over from here
+    screen_.lblBootProgress.hide(); // the now-playing lines take over from here
     if (model_.RandomList.count() == 0)
         GetRandomSong();
     if (model_.PlayList1.count() > 0) {
         model_.PlayList1.setCurrentIndex(0); // the page starts at the first song
-        SongNP.setCaption(lblSong[model_.CurrentCard].caption());
-        ArtistNP.setCaption(lblArtist[model_.CurrentCard].caption());
+        screen_.SongNP.setCaption(screen_.lblSong[model_.CurrentCard].caption());
+        screen_.ArtistNP.setCaption(screen_.lblArtist[model_.CurrentCard].caption());
     }
     SearchForFirstSong();
 
     SetUpColourBand();
-    Update.setEnabled(true); // the poll of the player
+    screen_.Update.setEnabled(true); // the poll of the player
     // When a device opens its buffers set the pace from here on; the boot's last step waits
     // until capture stops.
     StartVisualizer();

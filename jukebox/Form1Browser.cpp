@@ -26,16 +26,16 @@ void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
         return;
     const browser::CardText card =
         browser::ReadCard(Sfilename, model_.PageStart() + labelnum, cardTags_);
-    lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
+    screen_.lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
         card.number.toStdString(), model_.venue.Queue().PlaceOf(model_.PageStart() + labelnum))));
-    lblSong[labelnum].setCaption(card.title);
-    lblArtist[labelnum].setCaption(card.artist);
+    screen_.lblSong[labelnum].setCaption(card.title);
+    screen_.lblArtist[labelnum].setCaption(card.artist);
 }
 
 void Form1::RepaintCard(int i) {
     // One pass over the card's rectangle draws the tag picture behind it and its three labels.
-    QRect area = SongCard[i].geometry();
-    for (const Label* l : {&lblSong[i], &lblArtist[i], &lblTagNum[i]})
+    QRect area = screen_.SongCard[i].geometry();
+    for (const Label* l : {&screen_.lblSong[i], &screen_.lblArtist[i], &screen_.lblTagNum[i]})
         area |= l->geometry();
     repaint(area);
 }
@@ -47,13 +47,13 @@ void Form1::GetAlbum(const std::string& Album) {
 
 void Form1::ShowCoversOf(const std::string& songPath) {
     ShowCovers(browser::SongCovers(browser::CoversFolder(ProgramFolder()),
-                                   cardTags_.read(songPath).album, songPath, AlbumCover.size(),
-                                   AlbumCoverB.size()));
+                                   cardTags_.read(songPath).album, songPath,
+                                   screen_.AlbumCover.size(), screen_.AlbumCoverB.size()));
 }
 
 void Form1::ShowCovers(const browser::CoverPictures& covers) {
-    for (auto [element, picture] :
-         {std::pair{&AlbumCover, &covers.front}, std::pair{&AlbumCoverB, &covers.back}}) {
+    for (auto [element, picture] : {std::pair{&screen_.AlbumCover, &covers.front},
+                                    std::pair{&screen_.AlbumCoverB, &covers.back}}) {
         if (!picture->isNull())
             element->setPicture(*picture);
         element->setVisible(!picture->isNull());
@@ -62,7 +62,8 @@ void Form1::ShowCovers(const browser::CoverPictures& covers) {
 
 bool Form1::CardIsEmpty(int Index) const {
     return Index < 0 || Index >= kCardCount ||
-           (lblSong[Index].caption().isEmpty() && lblArtist[Index].caption().isEmpty());
+           (screen_.lblSong[Index].caption().isEmpty() &&
+            screen_.lblArtist[Index].caption().isEmpty());
 }
 
 void Form1::PlaySelectedCard() {
@@ -74,19 +75,19 @@ void Form1::PlaySelectedCard() {
 void Form1::ShowPageStartAsPlaying() {
     MoveCursor(0);
     model_.CurrentCard = 0;
-    SongNP.setCaption(lblSong[0].caption());
-    ArtistNP.setCaption(lblArtist[0].caption());
-    timKillcursor.setEnabled(true);
+    screen_.SongNP.setCaption(screen_.lblSong[0].caption());
+    screen_.ArtistNP.setCaption(screen_.lblArtist[0].caption());
+    screen_.timKillcursor.setEnabled(true);
 }
 
 void Form1::ShowSelectedAsPlaying() {
-    SongNP.setCaption(lblSong[model_.CurrentCard].caption());
-    ArtistNP.setCaption(lblArtist[model_.CurrentCard].caption());
+    screen_.SongNP.setCaption(screen_.lblSong[model_.CurrentCard].caption());
+    screen_.ArtistNP.setCaption(screen_.lblArtist[model_.CurrentCard].caption());
     model_.OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
 }
 
 void Form1::EnterCard() {
-    shpCursor.show();
+    screen_.shpCursor.show();
     if (CardIsEmpty(model_.CurrentCard) || !ChooseSong(model_.PageStart() + model_.CurrentCard))
         return;
     PlaySelectedCard();
@@ -109,8 +110,8 @@ void Form1::on_Form1_CardClicked(int Index) {
 
 // One-shot: the frame vanishes 500 ms after the timer was switched on.
 void Form1::on_timKillcursor_timeout() {
-    timKillcursor.setEnabled(false);
-    shpCursor.hide();
+    screen_.timKillcursor.setEnabled(false);
+    screen_.shpCursor.hide();
 }
 
 } // namespace kj

@@ -26,7 +26,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form1::keyReleaseEvent(QKeyEvent*) {
-    timKillcursor.setEnabled(true);
+    screen_.timKillcursor.setEnabled(true);
 }
 
 void Form1::RunCommand(const browser::KeyCommand& key) {
@@ -53,10 +53,10 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::RepeatToggle:
         Winamp().command(win::player::kRepeat);
         ShowStatus("Repeat Toggle");
-        timKillStatus.setEnabled(true);
+        screen_.timKillStatus.setEnabled(true);
         return;
     case Command::Pause:
-        shpCursor.show();
+        screen_.shpCursor.show();
         Winamp().command(win::player::kPause);
         return;
     case Command::PrevSong:
@@ -67,7 +67,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
             GetRandomSong();
             return;
         }
-        shpCursor.show();
+        screen_.shpCursor.show();
         Winamp().command(key.command == Command::PrevSong ? win::player::kPrevious
                                                           : win::player::kNext);
         return;
@@ -82,7 +82,7 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::Down:
     case Command::Right:
     case Command::Left:
-        shpCursor.show();
+        screen_.shpCursor.show();
         model_.MoveSelection(key.command);
         return;
     case Command::PrevPage:

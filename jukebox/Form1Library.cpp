@@ -27,8 +27,8 @@ bool Form1::BuildLibrary() {
         // event loop until it ends, and pumping events in the middle of it would run other
         // handlers inside the boot.
         bootProgress_.emplace([this](const std::string& line) {
-            lblBootProgress.setCaption(QString::fromStdString(line));
-            lblBootProgress.refresh();
+            screen_.lblBootProgress.setCaption(QString::fromStdString(line));
+            screen_.lblBootProgress.refresh();
         });
     batchHandOver_ = SwitchFromText(ReadSetting("Kestrivane", "BatchHandOver", kStartupCapacity));
 

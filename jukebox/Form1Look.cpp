@@ -41,12 +41,12 @@ void Form1::ApplyLook() {
         return QString::fromStdString(ReadSetting("colors and fonts", key, kCapacity));
     };
     if (const auto c = colour("cursor color"))
-        shpCursor.setBorderColor(*c);
+        screen_.shpCursor.setBorderColor(*c);
     if (const auto c = colour("lines color"))
-        BorderNP.setBorderColor(*c);
+        screen_.BorderNP.setBorderColor(*c);
     const QString cardFont = font("songcard font");
     const auto cardColour = colour("songcard color");
-    for (Label* l : {&lblSong[0], &lblArtist[0], &lblTagNum[0]}) {
+    for (Label* l : {&screen_.lblSong[0], &screen_.lblArtist[0], &screen_.lblTagNum[0]}) {
         l->setFontName(cardFont);
         if (cardColour)
             l->setForeColor(*cardColour);
@@ -62,7 +62,7 @@ void Form1::ApplyLook() {
         browser::CardTags(SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
 
     for (int i = 1; i < kCardCount; ++i) {
-        for (auto* labels : {&lblSong, &lblArtist, &lblTagNum}) {
+        for (auto* labels : {&screen_.lblSong, &screen_.lblArtist, &screen_.lblTagNum}) {
             (*labels)[i].setFontName((*labels)[0].fontName());
             (*labels)[i].setForeColor((*labels)[0].foreColor());
         }
@@ -72,7 +72,7 @@ void Form1::ApplyLook() {
 
     const auto nowColour = colour("nowplaying color");
     const QString nowFont = font("nowplaying font");
-    for (Label* l : {&SongNP, &ArtistNP, &lblBootProgress}) {
+    for (Label* l : {&screen_.SongNP, &screen_.ArtistNP, &screen_.lblBootProgress}) {
         if (nowColour)
             l->setForeColor(*nowColour);
         l->setFontName(nowFont);
@@ -82,7 +82,7 @@ void Form1::ApplyLook() {
 
     const auto statusColour = colour("status color");
     const QString statusFont = font("status font");
-    for (Label* l : {&lblBitRate, &lblStatus, &lblstatus2}) {
+    for (Label* l : {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2}) {
         if (statusColour)
             l->setForeColor(*statusColour);
         l->setFontName(statusFont);
@@ -99,62 +99,62 @@ void Form1::LayoutCards() {
     canvas_.fill(Qt::white);
 
     const double cardFont = CardFontPoints(screenWidth_, screenHeight_);
-    trasher.setFontName(lblSong[0].fontName());
-    trasher.setFontSize(cardFont);
-    trasher.setBold(true);
-    const double LH = trasher.height();
+    screen_.trasher.setFontName(screen_.lblSong[0].fontName());
+    screen_.trasher.setFontSize(cardFont);
+    screen_.trasher.setBold(true);
+    const double LH = screen_.trasher.height();
     layout_ = ComputeLayout(screenWidth_, screenHeight_, LH);
 
-    BigBorder.setRect(layout_.bigBorder);
+    screen_.BigBorder.setRect(layout_.bigBorder);
     for (int i = 0; i < kCardCount; ++i) {
         const CardLayout& card = layout_.cards[i];
-        SongCard[i].setRect(card.card);
-        Border[i].setRect(card.border);
-        lblSong[i].setRect(card.song);
-        lblArtist[i].setRect(card.artist);
-        lblTagNum[i].setRect(card.tagNum);
-        lblSong[i].setFontSize(layout_.cardFont);
-        lblArtist[i].setFontSize(layout_.cardFont);
-        lblTagNum[i].setFontSize(layout_.tagNumFont);
-        lblTagNum[i].setFontName(lblSong[i].fontName());
+        screen_.SongCard[i].setRect(card.card);
+        screen_.Border[i].setRect(card.border);
+        screen_.lblSong[i].setRect(card.song);
+        screen_.lblArtist[i].setRect(card.artist);
+        screen_.lblTagNum[i].setRect(card.tagNum);
+        screen_.lblSong[i].setFontSize(layout_.cardFont);
+        screen_.lblArtist[i].setFontSize(layout_.cardFont);
+        screen_.lblTagNum[i].setFontSize(layout_.tagNumFont);
+        screen_.lblTagNum[i].setFontName(screen_.lblSong[i].fontName());
 
-        Border[i].raise();
-        Border[i].hide();
-        lblSong[i].setBold(true);
-        lblArtist[i].setBold(true);
-        lblTagNum[i].raise();
+        screen_.Border[i].raise();
+        screen_.Border[i].hide();
+        screen_.lblSong[i].setBold(true);
+        screen_.lblArtist[i].setBold(true);
+        screen_.lblTagNum[i].raise();
     }
 }
 
 // The now-playing block, the volume slider with its picture, and the status labels' places.
 void Form1::LayoutNowPlayingAndSlider() {
-    NowPlaying.setRect(layout_.nowPlaying);
-    SongNP.setRect(layout_.songNP);
-    ArtistNP.setRect(layout_.artistNP);
-    SongNP.setFontSize(layout_.nowPlayingFont);
-    ArtistNP.setFontSize(layout_.nowPlayingFont);
-    lblBootProgress.setRect(layout_.bootProgress);
-    lblBootProgress.setFontSize(layout_.nowPlayingFont / 2);
+    screen_.NowPlaying.setRect(layout_.nowPlaying);
+    screen_.SongNP.setRect(layout_.songNP);
+    screen_.ArtistNP.setRect(layout_.artistNP);
+    screen_.SongNP.setFontSize(layout_.nowPlayingFont);
+    screen_.ArtistNP.setFontSize(layout_.nowPlayingFont);
+    screen_.lblBootProgress.setRect(layout_.bootProgress);
+    screen_.lblBootProgress.setFontSize(layout_.nowPlayingFont / 2);
 
-    shpvolume.setRect(layout_.slider);
-    shpvolume.paintPicture(LoadPicture("slider.jpg"), 0, 0, layout_.slider.width,
-                           layout_.slider.height);
+    screen_.shpvolume.setRect(layout_.slider);
+    screen_.shpvolume.paintPicture(LoadPicture("slider.jpg"), 0, 0, layout_.slider.width,
+                                   layout_.slider.height);
 
-    lblBitRate.setRect(layout_.bitRate);
-    lblStatus.setRect(layout_.status);
-    lblstatus2.setRect(layout_.status2);
+    screen_.lblBitRate.setRect(layout_.bitRate);
+    screen_.lblStatus.setRect(layout_.status);
+    screen_.lblstatus2.setRect(layout_.status2);
 }
 
 void Form1::LayoutStatusFonts() {
-    for (Label* l : {&lblBitRate, &lblStatus, &lblstatus2})
+    for (Label* l : {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2})
         l->setFontSize(layout_.statusFont);
 }
 
 // Covers, the volume's start state, the line between the covers, the cursor frame, the side
 // panes, and the pictures drawn behind everything.
 void Form1::LayoutCoversPanesAndPictures() {
-    AlbumCover.setRect(layout_.albumCover);
-    AlbumCoverB.setRect(layout_.albumCoverB);
+    screen_.AlbumCover.setRect(layout_.albumCover);
+    screen_.AlbumCoverB.setRect(layout_.albumCoverB);
 
     Winamp().user(255, win::player::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
@@ -162,13 +162,14 @@ void Form1::LayoutCoversPanesAndPictures() {
     model_.Volumelevel = 255.0;
     PlaceVolumeSlider();
 
-    BorderNP.setRect(layout_.borderNP);
-    BorderNP.raise();
+    screen_.BorderNP.setRect(layout_.borderNP);
+    screen_.BorderNP.raise();
 
-    shpCursor.setRect({shpCursor.left(), shpCursor.top(), layout_.column, layout_.row});
+    screen_.shpCursor.setRect(
+        {screen_.shpCursor.left(), screen_.shpCursor.top(), layout_.column, layout_.row});
 
-    picleft.setRect(layout_.picLeft);
-    picright.setRect(layout_.picRight);
+    screen_.picleft.setRect(layout_.picLeft);
+    screen_.picright.setRect(layout_.picRight);
 
     PaintPicture(LoadPicture("background.jpg"), layout_.window);
     PaintPicture(LoadPicture("nptag.jpg"), layout_.nowPlaying);
@@ -192,14 +193,14 @@ void Form1::PaintPicture(const QImage& picture, const Rect& where) {
 void Form1::MoveCursor(int Index) {
     if (Index < 0 || Index >= kCardCount)
         return;
-    shpCursor.setRect(CursorOn(shpCursor.rect(), SongCard[Index].rect()));
+    screen_.shpCursor.setRect(CursorOn(screen_.shpCursor.rect(), screen_.SongCard[Index].rect()));
 }
 
 void Form1::PlaceVolumeSlider() {
     const double volume = model_.Volumelevel.isText() ? VolumeFromText(model_.Volumelevel.text())
                                                       : model_.Volumelevel.numberOr(255);
-    shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
-                                VolumeChunk.numberOr(layout_.volumeChunk), volume));
+    screen_.shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
+                                        VolumeChunk.numberOr(layout_.volumeChunk), volume));
 }
 
 } // namespace kj

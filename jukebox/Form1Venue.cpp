@@ -45,7 +45,7 @@ bool Form1::ChooseSong(library::Position entry) {
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
         ShowStatus(venue::ChoiceMessage(choice));
-        timKillStatus.setEnabled(true);
+        screen_.timKillStatus.setEnabled(true);
         return false;
     }
     return false;

@@ -23,11 +23,11 @@ capture::Buffer Form1::SilentBuffer() {
 
 void Form1::SetUpColourBand() {
     const QImage band = LoadPicture("colorbands.jpg");
-    fg.setPicture(band);
-    fg2.setPicture(band);
+    screen_.fg.setPicture(band);
+    screen_.fg2.setPicture(band);
     visualizer::setUpColourBand(vis, band, leftCanvas_.measures().OW);
     // fg only records the band length; an absurd setting must not upset its geometry.
-    fg.setWidth(std::isfinite(vis.L) ? std::clamp(vis.L, 0.0, 1.0e6) : 0.0);
+    screen_.fg.setWidth(std::isfinite(vis.L) ? std::clamp(vis.L, 0.0, 1.0e6) : 0.0);
 }
 
 void Form1::StartVisualizer() {
@@ -84,7 +84,8 @@ void Form1::CaptureLoop() {
 }
 
 std::array<Timer*, Form1::kPacedTimers> Form1::PacedTimers() {
-    return {&Update, &Timer1, &Timer2, &TL, &TR, &timbubcheck};
+    return {&screen_.Update, &screen_.Timer1, &screen_.Timer2,
+            &screen_.TL,     &screen_.TR,     &screen_.timbubcheck};
 }
 
 // One captured buffer: each paced timer that is on ticks once, then the buffer is drawn. A timer
@@ -118,34 +119,35 @@ void Form1::StopCapture() {
 // The program runs on without the visualizer: the effects stop and the panes go black.
 void Form1::DropDevice() {
     StopCapture();
-    for (Timer* t : {&Timer1, &Timer2, &TL, &TR, &timbubcheck})
+    for (Timer* t :
+         {&screen_.Timer1, &screen_.Timer2, &screen_.TL, &screen_.TR, &screen_.timbubcheck})
         t->setEnabled(false);
     ReadEffectTimers();
-    picleft.setBackColor(kBlack);
-    picright.setBackColor(kBlack);
+    screen_.picleft.setBackColor(kBlack);
+    screen_.picright.setBackColor(kBlack);
 }
 
 void Form1::DrawData() {
-    vis.AlbumCover = AlbumCover.picture();
-    vis.AlbumCoverB = AlbumCoverB.picture();
+    vis.AlbumCover = screen_.AlbumCover.picture();
+    vis.AlbumCoverB = screen_.AlbumCoverB.picture();
     ReadEffectTimers();
     visualizer::DrawData(vis, CaptureBuffer, leftCanvas_, rightCanvas_);
     ApplyEffectTimers();
-    if (albumss.picture().cacheKey() != vis.albumss.cacheKey())
-        albumss.setPicture(vis.albumss);
+    if (screen_.albumss.picture().cacheKey() != vis.albumss.cacheKey())
+        screen_.albumss.setPicture(vis.albumss);
 }
 
 void Form1::ReadEffectTimers() {
-    vis.timers = {Timer1.enabled(), Timer2.enabled(), TL.enabled(), TR.enabled(),
-                  timbubcheck.enabled()};
+    vis.timers = {screen_.Timer1.enabled(), screen_.Timer2.enabled(), screen_.TL.enabled(),
+                  screen_.TR.enabled(), screen_.timbubcheck.enabled()};
 }
 
 void Form1::ApplyEffectTimers() {
-    Timer1.setEnabled(vis.timers.Timer1);
-    Timer2.setEnabled(vis.timers.Timer2);
-    TL.setEnabled(vis.timers.TL);
-    TR.setEnabled(vis.timers.TR);
-    timbubcheck.setEnabled(vis.timers.timbubcheck);
+    screen_.Timer1.setEnabled(vis.timers.Timer1);
+    screen_.Timer2.setEnabled(vis.timers.Timer2);
+    screen_.TL.setEnabled(vis.timers.TL);
+    screen_.TR.setEnabled(vis.timers.TR);
+    screen_.timbubcheck.setEnabled(vis.timers.timbubcheck);
 }
 
 void Form1::on_Timer1_timeout() {

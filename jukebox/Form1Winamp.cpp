@@ -39,16 +39,16 @@ void Form1::on_Update_timeout() {
         soundAsked_ = now;
     const bool songEnd = model_.Shuffle != kFalse || !model_.venue.Queue().Requests().empty();
     poll_->ask({win::HWND(WinAMPhWnd), model_.OldTitle.text(), playState_,
-                lblStatus.caption().toStdString(), songEnd, askSound});
+                screen_.lblStatus.caption().toStdString(), songEnd, askSound});
 }
 
 void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
     playerAnswered_ = reply.answered;
-    if (!Update.enabled() || shutDown_)
+    if (!screen_.Update.enabled() || shutDown_)
         return; // the poll was switched off while the round was under way
     if (!reply.answered) {
         // The player has gone: closing the window runs the shutdown.
-        Update.setEnabled(false);
+        screen_.Update.setEnabled(false);
         close();
         return;
     }
@@ -74,12 +74,12 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         FollowSongChange(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
-    SetCaption(lblStatus, status::ElapsedText(t));
+    SetCaption(screen_.lblStatus, status::ElapsedText(t));
 
     if (reply.format) {
         const auto& [kHz, kbps, channels] = *reply.format;
         if (const auto format = status::StreamFormatText(kHz, kbps, channels))
-            SetCaption(lblBitRate, *format);
+            SetCaption(screen_.lblBitRate, *format);
     }
 
     // Just before the song ends the first request follows it, else with shuffle a random song.

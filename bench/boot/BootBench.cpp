@@ -157,11 +157,11 @@ int Run(int argc, char** argv) {
     const pid_t playerPid = PlayerPid((player / "winamp.exe").string());
 
     // Shown as the program shows it, so that the boot's progress lines are really drawn.
-    form.timstart.setEnabled(false);
+    form.View().timstart.setEnabled(false);
     form.ShowFullScreen();
     QApplication::processEvents();
     PaintCounter progressPaints;
-    form.lblBootProgress.installEventFilter(&progressPaints);
+    form.View().lblBootProgress.installEventFilter(&progressPaints);
     const double playerCpu = CpuSecondsOf(playerPid), jukeboxCpu = CpuSeconds();
     // The boot ends where the capture loop takes over: its first pump of the window's events
     // measures the end and stops the capture, so that the boot's handler returns.
@@ -179,15 +179,16 @@ int Run(int argc, char** argv) {
     const double jukeboxMiB = PeakMiB();
     const double playerMiB = PeakMiBOf(playerPid);
     const long songs = form.Model().PlayList1.count();
-    form.lblBootProgress.removeEventFilter(&progressPaints);
+    form.View().lblBootProgress.removeEventFilter(&progressPaints);
 
     // The progress line's cost: its lines as drawn in the boot, and the counting of the songs.
-    form.lblBootProgress.show();
+    form.View().lblBootProgress.show();
     constexpr int kLines = 20;
     start = Clock::now();
     for (int i = 0; i < kLines; ++i) {
-        form.lblBootProgress.setCaption(QString::fromStdString(kj::library::FoundLine(i * 1000)));
-        form.lblBootProgress.refresh();
+        form.View().lblBootProgress.setCaption(
+            QString::fromStdString(kj::library::FoundLine(i * 1000)));
+        form.View().lblBootProgress.refresh();
     }
     const double perLine = Seconds(start) / kLines;
     // The counting of songs as folders are read, timed inside the scan: what the progress hook

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     for (const std::string& song : songs)
         form.Model().PlayList1.addItem(song);
     const double page = MedianMicros(rounds, [&] { form.Model().PlayList1.setCurrentIndex(0); });
-    if (form.lblSong[9].caption() != "Song title 10")
+    if (form.View().lblSong[9].caption() != "Song title 10")
         std::abort();
 
     // Ten modern-tagged songs; a 1000 x 1000 JPEG cover embedded in five of them.
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         form.Model().PlayList1.addItem(song);
     const double modernPage =
         MedianMicros(rounds, [&] { form.Model().PlayList1.setCurrentIndex(10); });
-    if (form.lblSong[9].caption() != "Modern title 10")
+    if (form.View().lblSong[9].caption() != "Modern title 10")
         std::abort();
 
     // A song change: the page moves to the song and its covers are shown. The ID3v1 songs find a
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     };
     const double changeAlbums = songChange(0, 1);
     const double changeEmbedded = songChange(10, 15); // an MP3 and an M4A
-    if (!form.AlbumCover.isVisible() || form.AlbumCover.picture().size() != form.AlbumCover.size())
+    if (!form.View().AlbumCover.isVisible() ||
+        form.View().AlbumCover.picture().size() != form.View().AlbumCover.size())
         std::abort();
 
     std::printf("page of ten tagged songs, median of %d rounds (goal: rebuild <= 1000 us)\n",
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     std::printf("song change with a 1000 x 1000 JPEG cover (goal: <= 20000 us)\n");
     std::printf("  reference: ID3v1 album, \"Albums\"     %8.1f us\n", changeAlbums);
     std::printf("  embedded cover, decoded at box size   %8.1f us   (box %d x %d)\n",
-                changeEmbedded, form.AlbumCover.size().width(), form.AlbumCover.size().height());
+                changeEmbedded, form.View().AlbumCover.size().width(),
+                form.View().AlbumCover.size().height());
     std::filesystem::remove_all(root);
     return page <= 1000 && modernPage <= 2000 && changeEmbedded <= 20000 ? 0 : 1;
 }

@@ -127,9 +127,10 @@ void PollCost(const fs::path& folder, const std::string& song, double seconds) {
     kj::win::SendMessageA(player.hwnd(), kj::win::WM_COMMAND, 40045, 0);
 
     const auto run = [&](bool poll) {
-        form.Update.setEnabled(poll);
+        form.View().Update.setEnabled(poll);
         int ticks = 0;
-        const auto counting = QObject::connect(&form.Update, &QTimer::timeout, [&] { ++ticks; });
+        const auto counting =
+            QObject::connect(&form.View().Update, &QTimer::timeout, [&] { ++ticks; });
         const double own0 = OwnCpuSeconds(), player0 = player.cpuSeconds(), t0 = Now();
         QEventLoop loop; // the window's ordinary event loop, idle between ticks
         QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
@@ -137,7 +138,7 @@ void PollCost(const fs::path& folder, const std::string& song, double seconds) {
         const double wall = Now() - t0;
         const double own = (OwnCpuSeconds() - own0) / wall * 100;
         const double theirs = (player.cpuSeconds() - player0) / wall * 100;
-        form.Update.setEnabled(false);
+        form.View().Update.setEnabled(false);
         QObject::disconnect(counting);
         std::printf("%-34s jukebox %5.2f %% of a core   player %5.2f %%   %.0f ticks/s   "
                     "(goal: poll <= 1 %%)\n",
@@ -148,8 +149,9 @@ void PollCost(const fs::path& folder, const std::string& song, double seconds) {
     const double off = run(false);
     const double on = run(true);
     std::printf("%-34s %5.2f %% of a core for the poll itself (on - off)\n", "poll cost", on - off);
-    std::printf("%-34s \"%s\"  \"%s\"\n", "shown", form.lblBitRate.caption().toUtf8().constData(),
-                form.lblStatus.caption().toUtf8().constData());
+    std::printf("%-34s \"%s\"  \"%s\"\n", "shown",
+                form.View().lblBitRate.caption().toUtf8().constData(),
+                form.View().lblStatus.caption().toUtf8().constData());
 }
 
 // The running jukebox: the capture loop carries the program and pumps events between buffers.
@@ -174,7 +176,7 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
 
     std::vector<double> ms;
     int pollTicks = 0;
-    QObject::connect(&form.Update, &QTimer::timeout, [&] { ++pollTicks; });
+    QObject::connect(&form.View().Update, &QTimer::timeout, [&] { ++pollTicks; });
     // The page keys rebuild and repaint the cards within the key's handler (each card is drawn
     // at once), so the handler's end is the repainted page.
     std::vector<double> waited;
@@ -215,7 +217,7 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(half, [&] {
             report("capture loop, poll off");
-            form.Update.setEnabled(true);
+            form.View().Update.setEnabled(true);
             QTimer::singleShot(half, [&] {
                 report("capture loop, poll on");
                 stop = true;

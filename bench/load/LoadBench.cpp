@@ -279,7 +279,7 @@ int Run(int argc, char** argv) {
     // The stages run at the capture loop's first pump, once the boot has handed over to it.
     int status = 0;
     double boot = -1;
-    form.timstart.setEnabled(false);
+    form.View().timstart.setEnabled(false);
     QTimer::singleShot(0, &form, [&] {
         boot = Seconds(start);
         const long n = form.Model().PlayList1.count();

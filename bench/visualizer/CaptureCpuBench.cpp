@@ -98,8 +98,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     Form1 form(Form1Options{program, KJ_THEME_DIR, false});
-    form.AlbumCover.setPicture(Cover(QColor(220, 120, 30), QColor(40, 20, 120)));
-    form.AlbumCoverB.setPicture(Cover(QColor(30, 160, 90), QColor(240, 230, 200)));
+    form.View().AlbumCover.setPicture(Cover(QColor(220, 120, 30), QColor(40, 20, 120)));
+    form.View().AlbumCoverB.setPicture(Cover(QColor(30, 160, 90), QColor(240, 230, 200)));
     form.ShowFullScreen();
     form.SetUpColourBand();
 
@@ -148,7 +148,8 @@ int main(int argc, char* argv[]) {
     auto finishInput = [&] {
         next.stop();
         form.StopCapture();
-        for (Timer* t : {&form.Timer1, &form.Timer2, &form.TL, &form.TR, &form.timbubcheck})
+        for (Timer* t : {&form.View().Timer1, &form.View().Timer2, &form.View().TL, &form.View().TR,
+                         &form.View().timbubcheck})
             t->setEnabled(false);
         if (++input < std::size(kInputs))
             QTimer::singleShot(0, run);

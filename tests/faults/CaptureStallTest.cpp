@@ -54,10 +54,10 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     // ends the run (PlayerFaults), whereas here the capture alone is to stop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stalled || !form.Update.isActive() || !form.Capturing())
+        if (stalled || !form.View().Update.isActive() || !form.Capturing())
             return;
         stalled = true;
-        form.Update.setEnabled(false);
+        form.View().Update.setEnabled(false);
         ::kill(player.pid(), SIGSTOP);
         // From another thread: this one may wait inside a message to the stopped player.
         resumer = std::thread([&] {
@@ -67,12 +67,12 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
         });
     });
     watch.start(20);
-    ASSERT_TRUE(
-        PumpUntil([&] { return resumed && !form.Capturing() && !form.timstart.isActive(); }, 30000))
+    ASSERT_TRUE(PumpUntil(
+        [&] { return resumed && !form.Capturing() && !form.View().timstart.isActive(); }, 30000))
         << "the capture closes and the boot's handler returns";
     watch.stop();
     resumer.join();
-    form.Update.setEnabled(true);
+    form.View().Update.setEnabled(true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(ended.empty());
     EXPECT_FALSE(form.ShutDown());
@@ -81,7 +81,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     player.user(2, kSetCurrent);
     player.command(kPlay);
     EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == 2; }, 5000));
-    EXPECT_EQ(form.SongNP.caption(), form.lblSong[0].caption());
+    EXPECT_EQ(form.View().SongNP.caption(), form.View().lblSong[0].caption());
 
     // The keys: next song (N) at the player, which the poll follows, and the next visualization.
     const auto press = [&](int key) {

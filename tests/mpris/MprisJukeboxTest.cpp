@@ -41,7 +41,7 @@ TEST(RemoteAndJukebox, TheJukeboxFollowsASongChangeMadeByARemote) {
     // The boot has built the playlist, started a song and the poll follows the player.
     ASSERT_TRUE(PumpUntil(
         [&] {
-            return form.Update.isActive() && player.user(0, kPlaying) == 1 &&
+            return form.View().Update.isActive() && player.user(0, kPlaying) == 1 &&
                    form.Model().PlayList1.currentIndex() == player.user(0, kCurrent);
         },
         30000));
@@ -52,11 +52,11 @@ TEST(RemoteAndJukebox, TheJukeboxFollowsASongChangeMadeByARemote) {
     const int after = (before + 1) % 4;
     EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == after; }, 5000))
         << "the page moves to the song the remote chose";
-    EXPECT_EQ(form.SongNP.caption(), form.lblSong[0].caption());
+    EXPECT_EQ(form.View().SongNP.caption(), form.View().lblSong[0].caption());
     // What the remote reports playing is what the jukebox shows.
     const QUrl playing(QString::fromStdString(Output("playerctl metadata xesam:url")));
     EXPECT_EQ(playing.toLocalFile().toStdString(), form.Model().PlayList1.item(after));
-    EXPECT_EQ(Output("playerctl metadata title"), form.SongNP.caption().toStdString());
+    EXPECT_EQ(Output("playerctl metadata title"), form.View().SongNP.caption().toStdString());
 
     Output("playerctl pause");
     EXPECT_TRUE(WaitUntil([&] { return player.user(0, kPlaying) == 3; }, 5000));

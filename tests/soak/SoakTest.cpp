@@ -266,16 +266,16 @@ private:
             songs_.at(fs::path(form_.Model().PlayList1.item(int(entry))).filename());
         return form_.Model().OldTitle.text() == title &&
                form_.Model().PageStart() + form_.Model().CurrentCard == entry &&
-               form_.SongNP.caption().toStdString() == song.title &&
-               form_.ArtistNP.caption().toStdString() == song.artist;
+               form_.View().SongNP.caption().toStdString() == song.title &&
+               form_.View().ArtistNP.caption().toStdString() == song.artist;
     }
 
     std::string describe() const {
         return "player \"" + player_.title() + "\", OldTitle \"" + form_.Model().OldTitle.text() +
                "\", page start " + std::to_string(form_.Model().PageStart()) + ", card " +
                std::to_string(form_.Model().CurrentCard) + ", now playing \"" +
-               form_.SongNP.caption().toStdString() + "\" / \"" +
-               form_.ArtistNP.caption().toStdString() + "\"";
+               form_.View().SongNP.caption().toStdString() + "\" / \"" +
+               form_.View().ArtistNP.caption().toStdString() + "\"";
     }
 
     // The next key: the player is put back to playing and shuffle back on soon after they were
@@ -404,7 +404,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     bool booted = false;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        if (!form_->Update.isActive() || driver.done())
+        if (!form_->View().Update.isActive() || driver.done())
             return;
         booted = true;
         driver.tick();

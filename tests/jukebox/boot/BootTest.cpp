@@ -94,7 +94,7 @@ protected:
         bool ran = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (ran || !(form.Update.isActive() || form.Ending()))
+            if (ran || !(form.View().Update.isActive() || form.Ending()))
                 return;
             ran = true;
             watch.stop();
@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(WaitUntil(
             [&] {
                 QApplication::processEvents();
-                return ran && !form.timstart.isActive();
+                return ran && !form.View().timstart.isActive();
             },
             20000));
     }
@@ -157,7 +157,7 @@ TEST_F(Boot, WithoutAPlayerFolderTheMessageShowsAndNothingIsWritten) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, "Invalid Winamp Folder! Please check settings.");
         EXPECT_EQ(shown[0].icon, MessageIcon::Error);
-        EXPECT_FALSE(form->timstart.isActive());
+        EXPECT_FALSE(form->View().timstart.isActive());
         form->close();
         QApplication::processEvents();
         EXPECT_EQ(c.ini ? ReadFile(program + "/jukebox.ini") : "", c.ini ? ini : "");
@@ -247,10 +247,10 @@ TEST_F(Boot, TheProgressLineShowsWhileTheBootRunsOnlyWhenSwitchedOn) {
         const auto form = Make();
         form->ShowFullScreen();
         PaintedTexts painted;
-        form->lblBootProgress.installEventFilter(&painted);
+        form->View().lblBootProgress.installEventFilter(&painted);
         RunBoot(*form, [&] {
             EXPECT_EQ(form->Model().PlayList1.items(), songs);
-            EXPECT_FALSE(form->lblBootProgress.isVisible());
+            EXPECT_FALSE(form->View().lblBootProgress.isVisible());
             form->close();
         });
         std::erase(painted.texts, ""); // the empty label as the window first shows
@@ -280,7 +280,7 @@ TEST_F(Boot, AnEmptyDirsShowsItsMessageAndShutsDown) {
     EXPECT_EQ(shown[0].icon, MessageIcon::None);
     EXPECT_TRUE(form->ShutDown());
     EXPECT_EQ(ended, std::vector<int>{0});
-    EXPECT_FALSE(form->Update.isActive());
+    EXPECT_FALSE(form->View().Update.isActive());
     const std::string ini = Ini();
     EXPECT_NE(ini.find("VolumeState=255\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("LastSong=\n"), std::string::npos) << ini;
@@ -301,7 +301,7 @@ TEST_F(Boot, AMissingDirsKeyBootsAnEmptyLibrary) {
     RunBoot(*form);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(form->Model().PlayList1.count(), 0);
-    EXPECT_TRUE(form->Update.isActive());
+    EXPECT_TRUE(form->View().Update.isActive());
     EXPECT_EQ(ReadFile(player.file("winamp.m3u")), "#EXTM3U\n");
 }
 
@@ -425,9 +425,10 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
                 EXPECT_EQ(form->Model().PlayList1.currentIndex(), player.user(0, kCurrent));
             }
             EXPECT_EQ(form->Model().Shuffle, kTrue);
-            EXPECT_EQ(form->lblstatus2.caption(), "Shuffle On");
+            EXPECT_EQ(form->View().lblstatus2.caption(), "Shuffle On");
             EXPECT_EQ(form->Vis().Visnum, 3);
-            EXPECT_NEAR(form->shpvolume.height(), 127.5 * form->ScreenLayout().volumeChunk, 1e-6);
+            EXPECT_NEAR(form->View().shpvolume.height(), 127.5 * form->ScreenLayout().volumeChunk,
+                        1e-6);
             form->close();
         }
         EXPECT_TRUE(PlayerEnds(pid));

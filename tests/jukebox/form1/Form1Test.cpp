@@ -81,48 +81,48 @@ TEST_F(Form1Test, ElementsLandWhereTheLayoutPutsThem) {
     EXPECT_EQ(form->windowTitle(), "Kestrivane Jukebox v 1.0");
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
 
-    const double LH = form->trasher.height();
+    const double LH = form->View().trasher.height();
     EXPECT_GT(LH, 10);
     EXPECT_LT(LH, 40);
-    EXPECT_EQ(form->SongCard[0].geometry(), Pixels(153.6, 256, 358.4, 102.4));
-    EXPECT_EQ(form->SongCard[4].geometry(), Pixels(153.6, 665.6, 358.4, 102.4));
-    EXPECT_EQ(form->SongCard[5].geometry(), Pixels(512, 256, 358.4, 102.4));
-    EXPECT_EQ(form->SongCard[9].geometry(), Pixels(512, 665.6, 358.4, 102.4));
-    EXPECT_EQ(form->lblSong[6].geometry(), Pixels(512, 358.4 + 10.24, 358.4, LH));
-    EXPECT_EQ(form->lblArtist[6].geometry(), Pixels(512, 358.4 + 61.44, 358.4, LH));
-    EXPECT_NEAR(form->lblSong[0].fontSize(), 13.65, 0.01);
-    EXPECT_TRUE(form->lblSong[0].bold());
-    EXPECT_NEAR(form->lblTagNum[0].fontSize(), 16.38, 0.01);
-    EXPECT_EQ(form->SongNP.geometry(), Pixels(172.8, 12.8, 678.4, 51.2));
-    EXPECT_EQ(form->ArtistNP.geometry(), Pixels(172.8, 64, 678.4, 51.2));
-    EXPECT_NEAR(form->SongNP.fontSize(), 25.6, 0.01);
-    EXPECT_NEAR(form->lblBitRate.left(), 189.44, 1e-9);
-    EXPECT_NEAR(form->lblBitRate.width(), 304.64, 1e-9);
-    EXPECT_NEAR(form->lblBitRate.fontSize(), 22.14, 0.01);
-    EXPECT_NEAR(form->lblStatus.left(), 547.84, 1e-9);
-    EXPECT_NEAR(form->AlbumCover.width(), 100.53, 0.01);
-    EXPECT_NEAR(form->picleft.left(), 18.43, 0.01);
-    EXPECT_NEAR(form->picleft.width(), 118.27, 0.01);
-    EXPECT_NEAR(form->picright.left(), 1024 - 118.272 - 18.432, 1e-9);
+    EXPECT_EQ(form->View().SongCard[0].geometry(), Pixels(153.6, 256, 358.4, 102.4));
+    EXPECT_EQ(form->View().SongCard[4].geometry(), Pixels(153.6, 665.6, 358.4, 102.4));
+    EXPECT_EQ(form->View().SongCard[5].geometry(), Pixels(512, 256, 358.4, 102.4));
+    EXPECT_EQ(form->View().SongCard[9].geometry(), Pixels(512, 665.6, 358.4, 102.4));
+    EXPECT_EQ(form->View().lblSong[6].geometry(), Pixels(512, 358.4 + 10.24, 358.4, LH));
+    EXPECT_EQ(form->View().lblArtist[6].geometry(), Pixels(512, 358.4 + 61.44, 358.4, LH));
+    EXPECT_NEAR(form->View().lblSong[0].fontSize(), 13.65, 0.01);
+    EXPECT_TRUE(form->View().lblSong[0].bold());
+    EXPECT_NEAR(form->View().lblTagNum[0].fontSize(), 16.38, 0.01);
+    EXPECT_EQ(form->View().SongNP.geometry(), Pixels(172.8, 12.8, 678.4, 51.2));
+    EXPECT_EQ(form->View().ArtistNP.geometry(), Pixels(172.8, 64, 678.4, 51.2));
+    EXPECT_NEAR(form->View().SongNP.fontSize(), 25.6, 0.01);
+    EXPECT_NEAR(form->View().lblBitRate.left(), 189.44, 1e-9);
+    EXPECT_NEAR(form->View().lblBitRate.width(), 304.64, 1e-9);
+    EXPECT_NEAR(form->View().lblBitRate.fontSize(), 22.14, 0.01);
+    EXPECT_NEAR(form->View().lblStatus.left(), 547.84, 1e-9);
+    EXPECT_NEAR(form->View().AlbumCover.width(), 100.53, 0.01);
+    EXPECT_NEAR(form->View().picleft.left(), 18.43, 0.01);
+    EXPECT_NEAR(form->View().picleft.width(), 118.27, 0.01);
+    EXPECT_NEAR(form->View().picright.left(), 1024 - 118.272 - 18.432, 1e-9);
 
     // The slider stands full height on its baseline, the frame sits on card 0.
-    EXPECT_NEAR(form->shpvolume.rect().bottom(), form->ScreenLayout().volBaseline, 1e-9);
-    EXPECT_NEAR(form->shpvolume.height(), 256 - 128 - 0.5 * LH, 1e-9);
+    EXPECT_NEAR(form->View().shpvolume.rect().bottom(), form->ScreenLayout().volBaseline, 1e-9);
+    EXPECT_NEAR(form->View().shpvolume.height(), 256 - 128 - 0.5 * LH, 1e-9);
     EXPECT_EQ(form->Model().Volumelevel.number(), 255);
-    EXPECT_EQ(form->shpCursor.geometry(), form->SongCard[0].geometry());
+    EXPECT_EQ(form->View().shpCursor.geometry(), form->View().SongCard[0].geometry());
     EXPECT_EQ(form->Model().CurrentCard, 0);
 
     // Visible and hidden as created.
-    EXPECT_TRUE(form->shpCursor.isVisible());
-    EXPECT_TRUE(form->BorderNP.isVisible());
-    EXPECT_TRUE(form->picleft.isVisible());
-    EXPECT_FALSE(form->SongCard[3].isVisible());
-    EXPECT_FALSE(form->Border[3].isVisible());
-    EXPECT_FALSE(form->BigBorder.isVisible());
-    EXPECT_FALSE(form->NowPlaying.isVisible());
-    EXPECT_FALSE(form->trasher.isVisible());
-    EXPECT_EQ(form->SongNP.caption(), "Booting Up");
-    EXPECT_EQ(form->ArtistNP.caption(), "Please Be Patient....");
+    EXPECT_TRUE(form->View().shpCursor.isVisible());
+    EXPECT_TRUE(form->View().BorderNP.isVisible());
+    EXPECT_TRUE(form->View().picleft.isVisible());
+    EXPECT_FALSE(form->View().SongCard[3].isVisible());
+    EXPECT_FALSE(form->View().Border[3].isVisible());
+    EXPECT_FALSE(form->View().BigBorder.isVisible());
+    EXPECT_FALSE(form->View().NowPlaying.isVisible());
+    EXPECT_FALSE(form->View().trasher.isVisible());
+    EXPECT_EQ(form->View().SongNP.caption(), "Booting Up");
+    EXPECT_EQ(form->View().ArtistNP.caption(), "Please Be Patient....");
 }
 
 TEST_F(Form1Test, PicturesAreDrawnBehindTheCards) {
@@ -133,20 +133,20 @@ TEST_F(Form1Test, PicturesAreDrawnBehindTheCards) {
     EXPECT_TRUE(Near(shot.pixelColor(1015, 200), kBackground));
     EXPECT_TRUE(Near(shot.pixelColor(158, 120), kNpTag));
     for (int i = 0; i < kCardCount; ++i) {
-        const QRect card = form->SongCard[i].geometry();
+        const QRect card = form->View().SongCard[i].geometry();
         EXPECT_TRUE(Near(shot.pixelColor(card.left() + 12, card.bottom() - 10), kTag))
             << "card " << i;
         // The title's text lies over the tag picture.
-        const QRect title = form->lblSong[i].geometry();
+        const QRect title = form->View().lblSong[i].geometry();
         int text = 0;
         for (int x = title.left(); x <= title.right(); ++x)
             for (int y = title.top(); y <= title.bottom(); ++y)
                 text += !Near(shot.pixelColor(x, y), kTag, 40);
         EXPECT_GT(text, 50) << "card " << i;
     }
-    const QRect slider = form->shpvolume.geometry();
+    const QRect slider = form->View().shpvolume.geometry();
     EXPECT_TRUE(Near(shot.pixelColor(slider.center()), kSlider));
-    EXPECT_EQ(shot.pixelColor(form->picleft.geometry().center()), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(form->View().picleft.geometry().center()), QColor(Qt::black));
 }
 
 TEST_F(Form1Test, MissingOrBrokenPicturesAreLeftOut) {
@@ -156,7 +156,7 @@ TEST_F(Form1Test, MissingOrBrokenPicturesAreLeftOut) {
     const QImage shot = form->grab().toImage();
     EXPECT_TRUE(Near(shot.pixelColor(5, 5), kBackground));
     EXPECT_TRUE(Near(shot.pixelColor(158, 120), kBackground));
-    const QRect card = form->SongCard[2].geometry();
+    const QRect card = form->View().SongCard[2].geometry();
     EXPECT_TRUE(Near(shot.pixelColor(card.left() + 12, card.bottom() - 10), kBackground));
 }
 
@@ -175,17 +175,17 @@ TEST_F(Form1Test, LookComesFromTheSettings) {
              "[Kestrivane]\n"
              "SuperRandom=1\n");
     const auto form = Make();
-    EXPECT_EQ(form->shpCursor.borderColor(), 65280u);
-    EXPECT_EQ(form->BorderNP.borderColor(), kRed);
+    EXPECT_EQ(form->View().shpCursor.borderColor(), 65280u);
+    EXPECT_EQ(form->View().BorderNP.borderColor(), kRed);
     for (int i = 0; i < kCardCount; ++i) {
-        EXPECT_EQ(form->lblSong[i].fontName(), "URW Gothic");
-        EXPECT_EQ(form->lblTagNum[i].fontName(), "URW Gothic");
-        EXPECT_EQ(form->lblArtist[i].foreColor(), 16711680u);
+        EXPECT_EQ(form->View().lblSong[i].fontName(), "URW Gothic");
+        EXPECT_EQ(form->View().lblTagNum[i].fontName(), "URW Gothic");
+        EXPECT_EQ(form->View().lblArtist[i].foreColor(), 16711680u);
     }
-    EXPECT_EQ(form->SongNP.foreColor(), 255u);
-    EXPECT_EQ(form->ArtistNP.fontName(), "DejaVu Sans");
-    EXPECT_EQ(form->lblstatus2.fontName(), "DejaVu Serif");
-    EXPECT_EQ(form->lblStatus.foreColor(), Label(nullptr, "fresh").foreColor());
+    EXPECT_EQ(form->View().SongNP.foreColor(), 255u);
+    EXPECT_EQ(form->View().ArtistNP.fontName(), "DejaVu Sans");
+    EXPECT_EQ(form->View().lblstatus2.fontName(), "DejaVu Serif");
+    EXPECT_EQ(form->View().lblStatus.foreColor(), Label(nullptr, "fresh").foreColor());
     EXPECT_EQ(form->Vis().xSpeed, 4.5);
     EXPECT_EQ(form->Vis().xCount, 4);
     EXPECT_EQ(form->Vis().xColor, kDefaultNumberOfColors) << "an absent key reads as a path";
@@ -197,15 +197,15 @@ TEST_F(Form1Test, TimersAsCreated) {
     struct Case {
         Timer* timer;
         int interval;
-    } cases[] = {{&form->timstart, 3},
-                 {&form->Update, 1},
-                 {&form->timKillStatus, 500},
-                 {&form->timKillcursor, 500},
-                 {&form->Timer1, 1},
-                 {&form->Timer2, 1},
-                 {&form->TL, 1},
-                 {&form->TR, 1},
-                 {&form->timbubcheck, 1}};
+    } cases[] = {{&form->View().timstart, 3},
+                 {&form->View().Update, 1},
+                 {&form->View().timKillStatus, 500},
+                 {&form->View().timKillcursor, 500},
+                 {&form->View().Timer1, 1},
+                 {&form->View().Timer2, 1},
+                 {&form->View().TL, 1},
+                 {&form->View().TR, 1},
+                 {&form->View().timbubcheck, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timer->objectName().toStdString());
         EXPECT_EQ(c.timer->requestedInterval(), c.interval);
@@ -216,23 +216,23 @@ TEST_F(Form1Test, TimersAsCreated) {
 
 TEST_F(Form1Test, StatusMessageVanishesAfterHalfASecond) {
     const auto form = Make();
-    form->lblstatus2.setCaption("Shuffle On");
-    form->timKillStatus.setEnabled(true);
+    form->View().lblstatus2.setCaption("Shuffle On");
+    form->View().timKillStatus.setEnabled(true);
     QElapsedTimer clock;
     clock.start();
-    while (form->timKillStatus.enabled() && clock.elapsed() < 3000)
+    while (form->View().timKillStatus.enabled() && clock.elapsed() < 3000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_EQ(form->lblstatus2.caption(), "");
-    EXPECT_FALSE(form->timKillStatus.enabled());
+    EXPECT_EQ(form->View().lblstatus2.caption(), "");
+    EXPECT_FALSE(form->View().timKillStatus.enabled());
 }
 
 TEST_F(Form1Test, MoveCursorTakesTheCardsCorner) {
     const auto form = Make();
     form->MoveCursor(7);
-    EXPECT_EQ(form->shpCursor.geometry(), form->SongCard[7].geometry());
+    EXPECT_EQ(form->View().shpCursor.geometry(), form->View().SongCard[7].geometry());
     form->MoveCursor(10);
-    EXPECT_EQ(form->shpCursor.geometry(), form->SongCard[7].geometry());
+    EXPECT_EQ(form->View().shpCursor.geometry(), form->View().SongCard[7].geometry());
 }
 
 TEST_F(Form1Test, VolumeSliderKeepsItsBaseline) {
@@ -242,11 +242,11 @@ TEST_F(Form1Test, VolumeSliderKeepsItsBaseline) {
                            Dynamic(std::string("loud"))}) {
         form->Model().Volumelevel = volume;
         form->PlaceVolumeSlider();
-        EXPECT_NEAR(form->shpvolume.rect().bottom(), baseline, 1e-9) << volume.text();
+        EXPECT_NEAR(form->View().shpvolume.rect().bottom(), baseline, 1e-9) << volume.text();
     }
     form->Model().Volumelevel = 0.0;
     form->PlaceVolumeSlider();
-    EXPECT_EQ(form->shpvolume.height(), 0);
+    EXPECT_EQ(form->View().shpvolume.height(), 0);
 }
 
 // A window that records the keys its own handlers see.
@@ -265,8 +265,8 @@ TEST_F(Form1Test, KeysOfEveryElementReachTheWindowFirst) {
     form.show();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(&form.lblSong[3], &down);
-    QApplication::sendEvent(&form.picleft, &up);
+    QApplication::sendEvent(&form.View().lblSong[3], &down);
+    QApplication::sendEvent(&form.View().picleft, &up);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&form, &enter);
     EXPECT_EQ(form.pressed, (std::vector<int>{Qt::Key_Up, Qt::Key_Return}));
@@ -277,7 +277,8 @@ TEST_F(Form1Test, ClicksOnACardsTextNameTheCard) {
     const auto form = Make();
     std::vector<int> clicked;
     QObject::connect(form.get(), &Form1::CardClicked, [&](int i) { clicked.push_back(i); });
-    for (Label* l : {&form->lblArtist[6], &form->lblTagNum[2], &form->lblSong[9]}) {
+    for (Label* l :
+         {&form->View().lblArtist[6], &form->View().lblTagNum[2], &form->View().lblSong[9]}) {
         const QPointF at(5, 5);
         QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, {});
         QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, {}, {});

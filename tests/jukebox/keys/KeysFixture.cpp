@@ -149,7 +149,7 @@ void BootedTest::Run(const std::function<void()>& whileRunning) {
     bool ran = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (ran || !form_->Update.isActive())
+        if (ran || !form_->View().Update.isActive())
             return;
         ran = true;
         whileRunning();
@@ -157,7 +157,7 @@ void BootedTest::Run(const std::function<void()>& whileRunning) {
             form_->StopCapture();
     });
     watch.start(20);
-    ASSERT_TRUE(Spin([&] { return ran && !form_->timstart.isActive(); }, 20000));
+    ASSERT_TRUE(Spin([&] { return ran && !form_->View().timstart.isActive(); }, 20000));
 }
 
 std::string BootedTest::Ini() const {

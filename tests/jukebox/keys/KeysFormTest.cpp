@@ -53,13 +53,14 @@ TEST_F(KeysTest, SelectionAndPageKeysMoveTheFrameAndThePage) {
         f.Model().PlayList1.setCurrentIndex(c.startEntry);
         f.Model().CurrentCard = std::int16_t(c.startCard);
         f.MoveCursor(0); // away from the card: the dispatch must put it back
-        f.shpCursor.setVisible(c.frameShown);
+        f.View().shpCursor.setVisible(c.frameShown);
         PageBuilds pageBuilt(f.Model().PlayList1);
         Press(c.pressed);
         EXPECT_EQ(f.Model().PlayList1.currentIndex(), c.entry) << c.name;
         EXPECT_EQ(f.Model().CurrentCard, c.card) << c.name;
-        EXPECT_EQ(f.shpCursor.isVisibleTo(&f), c.frameAfter) << c.name;
-        EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[c.card].rect()))
+        EXPECT_EQ(f.View().shpCursor.isVisibleTo(&f), c.frameAfter) << c.name;
+        EXPECT_EQ(f.View().shpCursor.rect(),
+                  CursorOn(f.View().shpCursor.rect(), f.View().SongCard[c.card].rect()))
             << c.name;
         const bool pageKey =
             c.pressed != key::Right && c.pressed != key::Left && c.pressed != Qt::Key_Q;
@@ -86,7 +87,7 @@ TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
     Type("1");
     // A key meant for an element reaches the window first.
     QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::KeypadModifier);
-    QCoreApplication::sendEvent(&f.lblSong[3], &two);
+    QCoreApplication::sendEvent(&f.View().lblSong[3], &two);
     EXPECT_EQ(f.Model().JumpString.text(), "12");
 
     Press(key::Escape); // only cancels the entry
@@ -108,7 +109,7 @@ TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
 TEST_F(KeysTest, VolumeKeysStepTheSliderAndStopAtTheEnds) {
     MakeForm();
     Form1& f = *form_;
-    const auto slider = [&] { return f.shpvolume.rect(); };
+    const auto slider = [&] { return f.View().shpvolume.rect(); };
     const double chunk = f.ScreenLayout().volumeChunk, baseline = f.ScreenLayout().volBaseline;
 
     f.Model().Volumelevel = 254.0;
@@ -141,15 +142,15 @@ TEST_F(KeysTest, ShuffleKeyFillsOnlyAnEmptyPoolAndRepeatShowsBriefly) {
     Form1& f = *form_;
     Press(key::Shuffle);
     EXPECT_TRUE(f.Model().Shuffle);
-    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Shuffle on");
     ASSERT_EQ(f.Model().RandomList.count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(f.Model().RandomList.item(i), std::to_string(i));
-    EXPECT_FALSE(f.timKillStatus.enabled()); // the caption stays
+    EXPECT_FALSE(f.View().timKillStatus.enabled()); // the caption stays
 
     Press(key::Shuffle);
     EXPECT_FALSE(f.Model().Shuffle);
-    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle off");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Shuffle off");
     EXPECT_EQ(f.Model().RandomList.count(), 4);
 
     f.Model().RandomList.clear();
@@ -159,22 +160,22 @@ TEST_F(KeysTest, ShuffleKeyFillsOnlyAnEmptyPoolAndRepeatShowsBriefly) {
     EXPECT_EQ(f.Model().RandomList.item(0), "5");
 
     Press(key::Repeat);
-    EXPECT_EQ(f.lblstatus2.caption(), "Repeat Toggle");
-    EXPECT_TRUE(f.timKillStatus.enabled());
-    EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 2000));
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Repeat Toggle");
+    EXPECT_TRUE(f.View().timKillStatus.enabled());
+    EXPECT_TRUE(Spin([&] { return f.View().lblstatus2.caption().isEmpty(); }, 2000));
 }
 
 TEST_F(KeysTest, AnyKeyReleaseStartsTheFrameTimer) {
     MakeForm(20);
     Form1& f = *form_;
     for (const int k : {int(Qt::Key_Q), key::Down, int(Qt::Key_F5)}) {
-        f.timKillcursor.setEnabled(false);
+        f.View().timKillcursor.setEnabled(false);
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
         QCoreApplication::sendEvent(&f, &down);
-        EXPECT_FALSE(f.timKillcursor.enabled());
+        EXPECT_FALSE(f.View().timKillcursor.enabled());
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
         QCoreApplication::sendEvent(&f, &up);
-        EXPECT_TRUE(f.timKillcursor.enabled()) << k;
+        EXPECT_TRUE(f.View().timKillcursor.enabled()) << k;
     }
 }
 
@@ -226,10 +227,10 @@ TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
     f.Model().ReadKeyMap();
     player_->command(40045);
     ASSERT_EQ(player_->user(0, 104), 1);
-    f.shpCursor.hide();
+    f.View().shpCursor.hide();
     Press(key::Pause);
     EXPECT_EQ(player_->user(0, 104), 3);
-    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+    EXPECT_TRUE(f.View().shpCursor.isVisibleTo(&f));
     Press(key::Pause);
     EXPECT_EQ(player_->user(0, 104), 1);
 }
@@ -237,18 +238,18 @@ TEST_F(KeysTest, PauseAndEnterOnOneKeyPauses) {
 TEST_F(KeysTest, EnterPlaysTheSelectedCardAndThePollLeavesThePage) {
     StartPlayer({LongSong(), TestMedia().tone, LongSong()});
     Form1& f = *form_;
-    ASSERT_EQ(f.lblSong[1].caption(), "Tone"); // the page was built from the playlist
+    ASSERT_EQ(f.View().lblSong[1].caption(), "Tone"); // the page was built from the playlist
     Press(key::Down);
     ASSERT_EQ(f.Model().CurrentCard, 1);
     Press(key::Enter);
     EXPECT_EQ(PlayerEntry(), 1);
     EXPECT_EQ(player_->user(0, 104), 1);
-    EXPECT_EQ(f.SongNP.caption(), "Tone");
-    EXPECT_EQ(f.ArtistNP.caption(), "Ann");
+    EXPECT_EQ(f.View().SongNP.caption(), "Tone");
+    EXPECT_EQ(f.View().ArtistNP.caption(), "Ann");
     EXPECT_EQ(f.Model().OldTitle.text(), Title());
 
     // The poll sees the title it was told of: the page and the frame stay where the user is.
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     Spin([] { return false; }, 150);
     EXPECT_EQ(f.Model().CurrentCard, 1);
     EXPECT_EQ(f.Model().PageStart(), 0);
@@ -261,7 +262,7 @@ TEST_F(KeysTest, EnterPlaysTheSelectedCardAndThePollLeavesThePage) {
     ASSERT_EQ(f.Model().CurrentCard, 4);
     Press(key::Enter);
     EXPECT_EQ(player_->user(0, 104), 3);
-    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+    EXPECT_TRUE(f.View().shpCursor.isVisibleTo(&f));
 }
 
 TEST_F(KeysTest, NextAndPreviousKeysStepThePlayer) {
@@ -269,11 +270,11 @@ TEST_F(KeysTest, NextAndPreviousKeysStepThePlayer) {
     Form1& f = *form_;
     player_->command(40045);
     ASSERT_EQ(PlayerEntry(), 0);
-    f.shpCursor.hide();
+    f.View().shpCursor.hide();
     Press(key::Next);
     EXPECT_EQ(PlayerEntry(), 1);
     EXPECT_EQ(Title().rfind("2. ", 0), 0u) << Title();
-    EXPECT_TRUE(f.shpCursor.isVisibleTo(&f));
+    EXPECT_TRUE(f.View().shpCursor.isVisibleTo(&f));
     Press(key::Next);
     Press(key::Prev);
     EXPECT_EQ(PlayerEntry(), 1);
@@ -320,7 +321,7 @@ TEST_F(KeysTest, TypedNumberOfThePlayingSongMovesThePageToIt) {
     for (const char* typed : {"6", "9"}) {
         f.Model().PlayList1.setCurrentIndex(12);
         f.Model().CurrentCard = 3;
-        f.SongNP.setCaption("");
+        f.View().SongNP.setCaption("");
         Press(key::Call);
         Type(typed);
         Press(key::Call);
@@ -328,7 +329,7 @@ TEST_F(KeysTest, TypedNumberOfThePlayingSongMovesThePageToIt) {
         EXPECT_EQ(PlayerEntry(), entry);
         EXPECT_EQ(f.Model().PageStart(), entry) << typed;
         EXPECT_EQ(f.Model().CurrentCard, 0);
-        EXPECT_EQ(f.SongNP.caption(), "Long");
+        EXPECT_EQ(f.View().SongNP.caption(), "Long");
         EXPECT_EQ(f.Model().OldTitle.text(), Title());
     }
     EXPECT_NE(Title(), playing);
@@ -345,7 +346,7 @@ TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
 
     std::vector<int> played;
     for (int i = 0; i < 3; ++i) {
-        f.timKillcursor.setEnabled(false);
+        f.View().timKillcursor.setEnabled(false);
         Press(i % 2 ? key::Prev : key::Next);
         const int entry = int(PlayerEntry());
         played.push_back(entry);
@@ -353,9 +354,9 @@ TEST_F(KeysTest, ShuffleNextPlaysEverySongOnceAndTheScreenNamesIt) {
         EXPECT_EQ(Title().rfind(std::to_string(entry + 1) + ". ", 0), 0u) << Title();
         EXPECT_EQ(f.Model().PageStart(), entry);
         EXPECT_EQ(f.Model().CurrentCard, 0);
-        EXPECT_EQ(f.SongNP.caption().toStdString(), titles[std::size_t(entry)]);
-        EXPECT_EQ(f.ArtistNP.caption(), "Ann");
-        EXPECT_TRUE(f.timKillcursor.enabled());
+        EXPECT_EQ(f.View().SongNP.caption().toStdString(), titles[std::size_t(entry)]);
+        EXPECT_EQ(f.View().ArtistNP.caption(), "Ann");
+        EXPECT_TRUE(f.View().timKillcursor.enabled());
     }
     EXPECT_EQ(played.back(), 2) << "the top number is drawn only when it is alone";
     std::sort(played.begin(), played.end());
@@ -390,12 +391,12 @@ TEST_F(KeysTest, ShuffleNextPlaysTheDrawnSongEvenTheLast) {
         EXPECT_EQ(player_->user(0, 104), 1);
         EXPECT_EQ(Title().rfind(std::to_string(c.entry + 1) + ". ", 0), 0u) << Title();
         const std::string named = c.entry == 2 ? "Cee" : "Bee";
-        EXPECT_EQ(f.SongNP.caption().toStdString(), named);
+        EXPECT_EQ(f.View().SongNP.caption().toStdString(), named);
         // The poll agrees with what the key showed.
-        f.Update.setEnabled(true);
+        f.View().Update.setEnabled(true);
         ASSERT_TRUE(Spin([&] { return f.Model().OldTitle.text() == Title(); }, 2000));
         EXPECT_EQ(f.Model().PageStart(), c.entry);
-        EXPECT_EQ(f.SongNP.caption().toStdString(), named);
+        EXPECT_EQ(f.View().SongNP.caption().toStdString(), named);
         form_.reset();
         player_.reset();
     }

@@ -22,23 +22,24 @@ TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
     player_->user(3, 121); // set position 3, then previous: entry 2 plays
     player_->command(40044);
     ASSERT_EQ(PlayerEntry(), 2);
-    f.lblSong[0].setCaption("Tone");
-    f.lblArtist[0].setCaption("Ann");
+    f.View().lblSong[0].setCaption("Tone");
+    f.View().lblArtist[0].setCaption("Ann");
     f.Model().CurrentCard = 7;
     ASSERT_EQ(f.Model().OldTitle.text(), "");
 
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
     EXPECT_EQ(f.Model().OldTitle.text(), Title());
     EXPECT_EQ(f.Model().PlayList1.currentIndex(), 2);
     EXPECT_EQ(f.Model().CurrentCard, 0);
-    EXPECT_EQ(f.shpCursor.rect(), CursorOn(f.shpCursor.rect(), f.SongCard[0].rect()));
-    EXPECT_EQ(f.SongNP.caption(), "Tone");
-    EXPECT_EQ(f.ArtistNP.caption(), "Ann");
-    EXPECT_TRUE(f.timKillcursor.enabled());
-    EXPECT_EQ(f.lblBitRate.caption(), "44kHz 128kBits/Sec Stereo");
-    ASSERT_TRUE(Spin([&] { return f.lblStatus.caption() == "00:01"; }, 3000))
-        << f.lblStatus.caption().toStdString();
+    EXPECT_EQ(f.View().shpCursor.rect(),
+              CursorOn(f.View().shpCursor.rect(), f.View().SongCard[0].rect()));
+    EXPECT_EQ(f.View().SongNP.caption(), "Tone");
+    EXPECT_EQ(f.View().ArtistNP.caption(), "Ann");
+    EXPECT_TRUE(f.View().timKillcursor.enabled());
+    EXPECT_EQ(f.View().lblBitRate.caption(), "44kHz 128kBits/Sec Stereo");
+    ASSERT_TRUE(Spin([&] { return f.View().lblStatus.caption() == "00:01"; }, 3000))
+        << f.View().lblStatus.caption().toStdString();
 
     // The same title again is no change: the page the user moved to stays.
     f.Model().PlayList1.setCurrentIndex(0);
@@ -58,18 +59,18 @@ TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
 TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
-    f.Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Stopped"; }, 2000));
+    f.View().Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "Stopped"; }, 2000));
     Spin([] { return false; }, 150);
-    EXPECT_EQ(f.lblBitRate.caption(), ":"); // channels 0: the text stays
-    EXPECT_EQ(f.lblStatus.caption(), "00:00");
+    EXPECT_EQ(f.View().lblBitRate.caption(), ":"); // channels 0: the text stays
+    EXPECT_EQ(f.View().lblStatus.caption(), "00:00");
 
     player_->command(40045);
     // The note goes when playing starts (a round under way may still have seen it stopped).
     ASSERT_TRUE(Spin(
         [&] {
-            return f.lblBitRate.caption() == "44kHz 128kBits/Sec Stereo" &&
-                   f.lblstatus2.caption().isEmpty();
+            return f.View().lblBitRate.caption() == "44kHz 128kBits/Sec Stereo" &&
+                   f.View().lblstatus2.caption().isEmpty();
         },
         2000));
 }
@@ -78,22 +79,22 @@ TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     Spin([] { return false; }, 100);
     // This player plays through SDL's silent driver: the free line says so.
-    EXPECT_EQ(f.lblstatus2.caption(), "No sound output");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "No sound output");
     Press(key::Pause);
-    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Paused"; }, 1000));
-    const QString elapsed = f.lblStatus.caption();
+    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "Paused"; }, 1000));
+    const QString elapsed = f.View().lblStatus.caption();
     Spin([] { return false; }, 1200);
-    EXPECT_EQ(f.lblStatus.caption(), elapsed); // time stands still while paused
+    EXPECT_EQ(f.View().lblStatus.caption(), elapsed); // time stands still while paused
     Press(key::Pause);
-    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 1000));
+    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption().isEmpty(); }, 1000));
 
     // Another message in the line is not overwritten while the state stays.
     Press(key::Shuffle);
     Spin([] { return false; }, 100);
-    EXPECT_EQ(f.lblstatus2.caption(), "Shuffle on");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Shuffle on");
 }
 
 // The sound server goes away in the middle of a song and comes back: the status line says so
@@ -109,14 +110,14 @@ TEST_F(KeysTest, NoSoundOutputShowsWhileTheSoundServerIsGone) {
     });
     Form1& f = *form_;
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     Spin([] { return false; }, 1500);
-    EXPECT_EQ(f.lblstatus2.caption(), "");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "");
 
     pulse->kill();
-    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption() == "No sound output"; }, 2000));
+    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "No sound output"; }, 2000));
     ASSERT_TRUE(pulse->start());
-    ASSERT_TRUE(Spin([&] { return f.lblstatus2.caption().isEmpty(); }, 3000));
+    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption().isEmpty(); }, 3000));
     MonitorRecorder rec(player_->runtime());
     EXPECT_TRUE(Spin([&] { return Peak(rec.read(0.1)) > 1000; }, 5000)) << "the music is back";
     EXPECT_EQ(PlayerProcess::waitExit(player_->pid(), 0), -1);
@@ -149,7 +150,7 @@ TEST_F(KeysTest, ShufflePlaysARandomSongAtTheEndOfASong) {
         Press(key::Shuffle);
         ASSERT_EQ(f.Model().RandomList.count(), 5);
         player_->command(40045);
-        f.Update.setEnabled(true);
+        f.View().Update.setEnabled(true);
         ASSERT_TRUE(Spin([&] { return f.Model().RandomList.count() < 5; }, 4000))
             << "no random song at the end of the song";
         EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
@@ -163,7 +164,7 @@ TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
     f.Model().RandomList.addItem("1");
     f.Model().RandomList.addItem("2");
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     // The player moves on by itself, and the page follows it.
     ASSERT_TRUE(Spin([&] { return f.Model().PlayList1.currentIndex() == 1; }, 4000));
     EXPECT_EQ(f.Model().RandomList.count(), 2);
@@ -176,7 +177,7 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
     ::kill(player_->pid(), SIGSTOP);
 
@@ -203,13 +204,13 @@ TEST_F(KeysTest, PlayerGoneClosesTheWindow) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     Spin([] { return false; }, 100);
     ASSERT_TRUE(f.isVisible());
     ::kill(player_->pid(), SIGKILL);
     ASSERT_NE(PlayerProcess::waitExit(player_->pid(), 3000), -1);
     ASSERT_TRUE(Spin([&] { return !f.isVisible(); }, 3000));
-    EXPECT_FALSE(f.Update.enabled());
+    EXPECT_FALSE(f.View().Update.enabled());
 }
 
 } // namespace

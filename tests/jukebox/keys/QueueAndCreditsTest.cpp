@@ -38,10 +38,11 @@ protected:
             [&] {
                 const std::string note = form_->StatusShown();
                 return form_->Model().venue.StatusText() == counts &&
-                       form_->lblstatus2.caption().toStdString() == (note.empty() ? counts : note);
+                       form_->View().lblstatus2.caption().toStdString() ==
+                           (note.empty() ? counts : note);
             },
             2000);
-        EXPECT_TRUE(shown) << form_->lblstatus2.caption().toStdString();
+        EXPECT_TRUE(shown) << form_->View().lblstatus2.caption().toStdString();
         return shown;
     }
 };
@@ -59,12 +60,12 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     f.CardClicked(2);  // card 2 by a click
     EXPECT_EQ(PlayerEntry(), 0) << "a choice must not cut the song that plays";
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(f.lblstatus2.caption(), "Queue: 2");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Queue: 2");
     EXPECT_EQ(f.StatusShown(), "");
-    EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"))
-        << f.lblTagNum[1].caption().toStdString();
-    EXPECT_TRUE(EndsWith(f.lblTagNum[2].caption(), " (2)"));
-    EXPECT_FALSE(f.lblTagNum[3].caption().contains('('));
+    EXPECT_TRUE(EndsWith(f.View().lblTagNum[1].caption(), " (1)"))
+        << f.View().lblTagNum[1].caption().toStdString();
+    EXPECT_TRUE(EndsWith(f.View().lblTagNum[2].caption(), " (2)"));
+    EXPECT_FALSE(f.View().lblTagNum[3].caption().contains('('));
     EXPECT_EQ(QueueFile(), songs[1] + "\n" + songs[2] + "\n");
 
     // Doubles and a full queue are refused, by every way of choosing.
@@ -80,24 +81,24 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     };
     for (const Refused& r : refused) {
         r.choose();
-        EXPECT_EQ(f.lblstatus2.caption().toStdString(), r.message);
+        EXPECT_EQ(f.View().lblstatus2.caption().toStdString(), r.message);
         EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
         EXPECT_EQ(PlayerEntry(), 0);
-        EXPECT_TRUE(Spin([&] { return f.lblstatus2.caption() == "Queue: 2"; }, 2000))
+        EXPECT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "Queue: 2"; }, 2000))
             << "the message goes, the counts stay";
     }
 
     // The song ends: the first request plays, then the second after it.
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 1; }, 10000));
     EXPECT_EQ(Waiting(), std::vector<std::int64_t>{2});
     EXPECT_TRUE(CountsShow("Queue: 1"));
     EXPECT_EQ(f.Model().PageStart(), 1);
-    EXPECT_EQ(f.SongNP.caption(), "Ay");
+    EXPECT_EQ(f.View().SongNP.caption(), "Ay");
     EXPECT_EQ(QueueFile(), songs[2] + "\n");
     ASSERT_TRUE(Spin([&] { return PlayerEntry() == 2; }, 8000));
     EXPECT_TRUE(Waiting().empty());
-    EXPECT_EQ(f.SongNP.caption(), "Bee");
+    EXPECT_EQ(f.View().SongNP.caption(), "Bee");
     EXPECT_TRUE(CountsShow("Queue: 0"));
 
     // The next-song key plays the first request; with none, the player's next entry.
@@ -108,7 +109,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     Press(key::Next);
     EXPECT_EQ(PlayerEntry(), 3);
     EXPECT_EQ(f.Model().PageStart(), 3);
-    EXPECT_EQ(f.SongNP.caption(), "Cee");
+    EXPECT_EQ(f.View().SongNP.caption(), "Cee");
     EXPECT_TRUE(Waiting().empty());
     Press(key::Prev); // not a request: the player's previous entry
     EXPECT_EQ(PlayerEntry(), 2);
@@ -121,7 +122,7 @@ TEST_F(QueueTest, WithTheQueueEmptyShuffleStillPlaysARandomSongAtTheEnd) {
     Press(key::Shuffle);
     ASSERT_EQ(f.Model().RandomList.count(), 5);
     player_->command(40045);
-    f.Update.setEnabled(true);
+    f.View().Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return f.Model().RandomList.count() < 5; }, 6000))
         << "no random song at the end of the song";
     EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
@@ -133,8 +134,8 @@ TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
     player_->command(40045);
     f.CardClicked(1);
     EXPECT_EQ(PlayerEntry(), 1);
-    EXPECT_EQ(f.lblstatus2.caption(), "");
-    EXPECT_FALSE(f.lblTagNum[1].caption().contains('('));
+    EXPECT_EQ(f.View().lblstatus2.caption(), "");
+    EXPECT_FALSE(f.View().lblTagNum[1].caption().contains('('));
     EXPECT_FALSE(fs::exists(folder_ / "queue.m3u"));
     EXPECT_FALSE(fs::exists(folder_ / "credits.txt"));
 }
@@ -150,7 +151,7 @@ TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
         QCoreApplication::sendEvent(&f, &repeat);
     }
     EXPECT_EQ(f.Model().venue.Credits(), 3);
-    EXPECT_EQ(f.lblstatus2.caption(), "Credits: 3");
+    EXPECT_EQ(f.View().lblstatus2.caption(), "Credits: 3");
     EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
     f.Model().JCoin = ""; // no coin key: K is no command
     f.Model().ReadKeyMap();
@@ -195,8 +196,8 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
 
         Press(Qt::Key_K); // a coin: two songs
         EXPECT_EQ(f.Model().venue.Credits(), 2);
-        EXPECT_TRUE(
-            Spin([&] { return EndsWith(f.lblstatus2.caption(), "Queue: 0  Credits: 2"); }, 2000));
+        EXPECT_TRUE(Spin(
+            [&] { return EndsWith(f.View().lblstatus2.caption(), "Queue: 0  Credits: 2"); }, 2000));
         typeNumber("2");
         typeNumber("2"); // refused, and free
         EXPECT_EQ(f.StatusShown(), "Already queued");
@@ -230,11 +231,11 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         EXPECT_EQ(f.Model().venue.Queue().Requests()[1].entry, 3);
         EXPECT_EQ(f.Model().venue.Credits(), 0);
         EXPECT_TRUE(Spin([&] { return f.Model().PageStart() == 0; }, 3000));
-        EXPECT_TRUE(EndsWith(f.lblTagNum[1].caption(), " (1)"));
-        EXPECT_TRUE(EndsWith(f.lblTagNum[3].caption(), " (2)"));
+        EXPECT_TRUE(EndsWith(f.View().lblTagNum[1].caption(), " (1)"));
+        EXPECT_TRUE(EndsWith(f.View().lblTagNum[3].caption(), " (2)"));
         Press(Qt::Key_N); // the next-song key: the first request
         EXPECT_TRUE(Plays(1));
-        EXPECT_EQ(f.SongNP.caption(), "Bee");
+        EXPECT_EQ(f.View().SongNP.caption(), "Bee");
         EXPECT_EQ(f.Model().venue.Queue().Requests().size(), 1u);
         typeNumber("3");
         EXPECT_EQ(f.StatusShown(), "Insert coin");

@@ -72,7 +72,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         EXPECT_EQ(f.Model().Volumelevel.text(), "249.9");
         EXPECT_EQ(f.Vis().Visnum, 2);
         EXPECT_TRUE(f.Model().Shuffle);
-        EXPECT_EQ(f.lblstatus2.caption(), "Shuffle On");
+        EXPECT_EQ(f.View().lblstatus2.caption(), "Shuffle On");
         EXPECT_EQ(f.Model().RandomList.count(), poolLeft); // kept: no random song at this boot
         // The poll brings the page to the resumed song, and the keys work on.
         EXPECT_TRUE(Spin([&] { return f.Model().PageStart() == playing; }, 3000));

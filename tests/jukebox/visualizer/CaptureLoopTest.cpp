@@ -128,10 +128,10 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
     form->Vis().Visnum = 5;
     QImage playing, paused;
     After(*form, 1500, [&] {
-        playing = form->picleft.surface().copy();
+        playing = form->View().picleft.surface().copy();
         player_->command(kPause);
         After(*form, 1000, [&] {
-            paused = form->picleft.surface().copy();
+            paused = form->View().picleft.surface().copy();
             form->StopCapture();
         });
     });
@@ -143,11 +143,11 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
     ASSERT_GE(form->Devices().count(), 2);
     EXPECT_EQ(form->Devices().item(0), capture::kPlayerOutputName);
     EXPECT_EQ(form->Devices().currentIndex(), 0);
-    EXPECT_TRUE(form->Timer1.isActive()) << "mode 5 runs the colour cycler";
+    EXPECT_TRUE(form->View().Timer1.isActive()) << "mode 5 runs the colour cycler";
 
     // No band: the cycler draws white on black.
     const QRgb back = qRgb(0, 0, 0);
-    const int H = form->picleft.scaleHeight();
+    const int H = form->View().picleft.scaleHeight();
     const auto [toneTop, toneBottom] = DrawnRows(playing, back);
     EXPECT_GE(toneBottom - toneTop, 6) << "the tone swings the line";
     const auto [flatTop, flatBottom] = DrawnRows(paused, back);
@@ -163,10 +163,10 @@ TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
     const auto form = Make();
     form->AttachPlayer(std::int32_t(player_->hwnd()));
     form->Vis().Visnum = 0;
-    form->Update.setEnabled(true);
+    form->View().Update.setEnabled(true);
     int effect = 0, poll = 0;
-    QObject::connect(&form->Timer1, &QTimer::timeout, [&] { ++effect; });
-    QObject::connect(&form->Update, &QTimer::timeout, [&] { ++poll; });
+    QObject::connect(&form->View().Timer1, &QTimer::timeout, [&] { ++effect; });
+    QObject::connect(&form->View().Update, &QTimer::timeout, [&] { ++poll; });
     QElapsedTimer clock;
     After(*form, 500, [&] {
         effect = poll = 0;
@@ -199,20 +199,21 @@ TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
     EXPECT_FALSE(form->Ending());
-    for (Timer* t : {&form->Timer1, &form->Timer2, &form->TL, &form->TR, &form->timbubcheck})
+    for (Timer* t : {&form->View().Timer1, &form->View().Timer2, &form->View().TL, &form->View().TR,
+                     &form->View().timbubcheck})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
-    EXPECT_EQ(form->picleft.surface().pixel(10, 10) & 0xFFFFFF, 0u) << "the panes go black";
+    EXPECT_EQ(form->View().picleft.surface().pixel(10, 10) & 0xFFFFFF, 0u) << "the panes go black";
 
     // The window's ordinary event loop carries on.
-    form->lblstatus2.setCaption("Shuffle On");
-    form->timKillStatus.setEnabled(true);
+    form->View().lblstatus2.setCaption("Shuffle On");
+    form->View().timKillStatus.setEnabled(true);
     test::WaitUntil(
         [&] {
             QApplication::processEvents();
-            return form->lblstatus2.caption().isEmpty();
+            return form->View().lblstatus2.caption().isEmpty();
         },
         3000);
-    EXPECT_TRUE(form->lblstatus2.caption().isEmpty());
+    EXPECT_TRUE(form->View().lblstatus2.caption().isEmpty());
 }
 
 TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAlive) {
@@ -293,13 +294,13 @@ TEST_F(CaptureLoop, BubblesRiseOverTheBandInMode8) {
     PlayTone();
     const auto form = Make();
     form->SetUpColourBand();
-    const int OW = form->picleft.geometry().width();
-    EXPECT_EQ(form->fg.width(), (OW + 5) * 1 * 2);
-    EXPECT_EQ(form->fg2.picture().size(), band.size());
+    const int OW = form->View().picleft.geometry().width();
+    EXPECT_EQ(form->View().fg.width(), (OW + 5) * 1 * 2);
+    EXPECT_EQ(form->View().fg2.picture().size(), band.size());
     form->Vis().Visnum = 8;
     QImage left;
     After(*form, 1500, [&] {
-        left = form->picleft.surface().copy();
+        left = form->View().picleft.surface().copy();
         form->StopCapture();
     });
     After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
@@ -310,17 +311,17 @@ TEST_F(CaptureLoop, BubblesRiseOverTheBandInMode8) {
     for (int y = 0; y < left.height(); y += 7)
         banded += std::abs(qGreen(left.pixel(left.width() / 2, y)) - 200) < 40;
     EXPECT_GT(banded, left.height() / 7 / 2);
-    EXPECT_FALSE(form->Timer1.isActive());
-    EXPECT_TRUE(form->Timer2.isActive());
-    EXPECT_TRUE(form->TL.isActive() || form->TR.isActive());
+    EXPECT_FALSE(form->View().Timer1.isActive());
+    EXPECT_TRUE(form->View().Timer2.isActive());
+    EXPECT_TRUE(form->View().TL.isActive() || form->View().TR.isActive());
 }
 
 TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
     const auto form = Make();
     const auto running = [&] {
-        return std::vector<bool>{form->Timer1.isActive(), form->Timer2.isActive(),
-                                 form->TL.isActive(), form->TR.isActive(),
-                                 form->timbubcheck.isActive()};
+        return std::vector<bool>{form->View().Timer1.isActive(), form->View().Timer2.isActive(),
+                                 form->View().TL.isActive(), form->View().TR.isActive(),
+                                 form->View().timbubcheck.isActive()};
     };
     using V = std::vector<bool>;
     form->Vis().Visnum = 3;
@@ -333,7 +334,7 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
     test::WaitUntil(
         [&] {
             QApplication::processEvents();
-            return form->TL.isActive();
+            return form->View().TL.isActive();
         },
         2000);
     EXPECT_EQ(running(), (V{false, true, true, false, false}));
@@ -353,17 +354,18 @@ TEST_F(CaptureLoop, WindowPanesDrawAsTheImagePanes) {
         b = static_cast<std::uint8_t>(rng());
     form->Vis().visColor = 0x00FF00;
     form->Vis().visColor2 = 0x402010;
-    const QSize outer = form->picleft.geometry().size();
-    const int border = form->picleft.borderWidth();
+    const QSize outer = form->View().picleft.geometry().size();
+    const int border = form->View().picleft.borderWidth();
     for (std::int16_t mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
         form->Vis().Visnum = mode;
         form->DrawData();
         visualizer::VisualizerState state = form->Vis();
         visualizer::ImagePane left(outer, border), right(outer, border);
         visualizer::DrawData(state, form->Buffer(), left, right);
-        const QRect inner(0, 0, form->picleft.scaleWidth(), form->picleft.scaleHeight());
-        EXPECT_EQ(form->picleft.surface().copy(inner), left.image()) << "mode " << mode;
-        EXPECT_EQ(form->picright.surface().copy(inner), right.image()) << "mode " << mode;
+        const QRect inner(0, 0, form->View().picleft.scaleWidth(),
+                          form->View().picleft.scaleHeight());
+        EXPECT_EQ(form->View().picleft.surface().copy(inner), left.image()) << "mode " << mode;
+        EXPECT_EQ(form->View().picright.surface().copy(inner), right.image()) << "mode " << mode;
     }
 }
 
@@ -398,14 +400,14 @@ TEST_F(CaptureLoop, CoversComeFromTheWindowsCoverElements) {
     QImage front(40, 30, QImage::Format_RGB32), back(10, 10, QImage::Format_RGB32);
     front.fill(qRgb(200, 30, 30));
     back.fill(qRgb(30, 30, 200));
-    form->AlbumCover.setPicture(front);
-    form->AlbumCoverB.setPicture(back);
+    form->View().AlbumCover.setPicture(front);
+    form->View().AlbumCoverB.setPicture(back);
     form->Vis().Visnum = 9;
     form->DrawData();
-    EXPECT_EQ(form->albumss.pictureKey(), form->AlbumCover.pictureKey());
-    EXPECT_EQ(form->albumss.width(), 40);
-    EXPECT_EQ(form->albumss.height(), 30);
-    const QImage& left = form->picleft.surface();
+    EXPECT_EQ(form->View().albumss.pictureKey(), form->View().AlbumCover.pictureKey());
+    EXPECT_EQ(form->View().albumss.width(), 40);
+    EXPECT_EQ(form->View().albumss.height(), 30);
+    const QImage& left = form->View().picleft.surface();
     EXPECT_EQ(left.pixel(5, 5) & 0xFFFFFF, qRgb(200, 30, 30) & 0xFFFFFF);
     EXPECT_EQ(left.pixel(5, 45) & 0xFFFFFF, qRgb(30, 30, 200) & 0xFFFFFF) << "back cover below";
     EXPECT_EQ(left.pixel(5, 65) & 0xFFFFFF, 0u);

@@ -49,13 +49,14 @@ protected:
     }
     std::vector<QString> Numbers() const {
         std::vector<QString> numbers;
-        for (const Label& l : form->lblTagNum)
+        for (const Label& l : form->View().lblTagNum)
             numbers.push_back(l.caption());
         return numbers;
     }
     bool Blank(int i) const {
-        return form->lblSong[i].caption().isEmpty() && form->lblArtist[i].caption().isEmpty() &&
-               form->lblTagNum[i].caption().isEmpty();
+        return form->View().lblSong[i].caption().isEmpty() &&
+               form->View().lblArtist[i].caption().isEmpty() &&
+               form->View().lblTagNum[i].caption().isEmpty();
     }
 
     static inline std::unique_ptr<QApplication> app_;
@@ -69,26 +70,26 @@ TEST_F(BrowserForm, PageShowsEntriesFromThePageStartAndBlanksPastTheEnd) {
     const std::string gone = tree.path("music/Cid - Gone.mp3");
     form->Model().CurrentCard = 7;
     form->MoveCursor(7);
-    const QRect frame = form->shpCursor.geometry();
+    const QRect frame = form->View().shpCursor.geometry();
 
     Playlist({a, b, gone});
-    EXPECT_EQ(form->lblTagNum[0].caption(), "* 1 *");
-    EXPECT_EQ(form->lblSong[0].caption(), "Alpha");
-    EXPECT_EQ(form->lblArtist[0].caption(), "Ann");
-    EXPECT_EQ(form->lblTagNum[1].caption(), "* 2 *");
-    EXPECT_EQ(form->lblSong[1].caption(), " Beta");
-    EXPECT_EQ(form->lblArtist[1].caption(), "Bob ");
-    EXPECT_EQ(form->lblTagNum[2].caption(), "* 3 *"); // the number only: an empty card
+    EXPECT_EQ(form->View().lblTagNum[0].caption(), "* 1 *");
+    EXPECT_EQ(form->View().lblSong[0].caption(), "Alpha");
+    EXPECT_EQ(form->View().lblArtist[0].caption(), "Ann");
+    EXPECT_EQ(form->View().lblTagNum[1].caption(), "* 2 *");
+    EXPECT_EQ(form->View().lblSong[1].caption(), " Beta");
+    EXPECT_EQ(form->View().lblArtist[1].caption(), "Bob ");
+    EXPECT_EQ(form->View().lblTagNum[2].caption(), "* 3 *"); // the number only: an empty card
     EXPECT_TRUE(form->CardIsEmpty(2));
     EXPECT_FALSE(form->CardIsEmpty(1));
     for (int i = 3; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
     // The frame and the selected card stay where they were.
     EXPECT_EQ(form->Model().CurrentCard, 7);
-    EXPECT_EQ(form->shpCursor.geometry(), frame);
+    EXPECT_EQ(form->View().shpCursor.geometry(), frame);
 
     form->Model().PlayList1.setCurrentIndex(2); // the last entry
-    EXPECT_EQ(form->lblTagNum[0].caption(), "* 3 *");
+    EXPECT_EQ(form->View().lblTagNum[0].caption(), "* 3 *");
     for (int i = 1; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
 
@@ -121,24 +122,25 @@ TEST_F(BrowserForm, BadFilesStillFillEveryCard) {
     Playlist(files);
     for (int i = 0; i < kCardCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(form->lblTagNum[i].caption(), QString("* %1 *").arg(i + 1));
-        EXPECT_NE(form->lblSong[i].caption(), "The Song Title Via Id3V Tag");
-        EXPECT_NE(form->lblArtist[i].caption(), "The Artist's Via Id3V Tag");
+        EXPECT_EQ(form->View().lblTagNum[i].caption(), QString("* %1 *").arg(i + 1));
+        EXPECT_NE(form->View().lblSong[i].caption(), "The Song Title Via Id3V Tag");
+        EXPECT_NE(form->View().lblArtist[i].caption(), "The Artist's Via Id3V Tag");
     }
-    EXPECT_EQ(form->lblSong[0].caption(), " Short");
-    EXPECT_EQ(form->lblSong[2].caption(), "Title");
-    EXPECT_EQ(form->lblSong[4].caption(), QString(30, QChar(0xFF)));
-    EXPECT_TRUE(form->CardIsEmpty(5));           // a folder is no song
-    EXPECT_EQ(form->lblSong[6].caption(), "ab"); // a name without extension is the title whole
-    EXPECT_EQ(form->lblSong[7].caption(), "Dash");
-    EXPECT_EQ(form->lblArtist[7].caption(), "C");
-    EXPECT_EQ(form->lblSong[8].caption(), "No dash at all");
+    EXPECT_EQ(form->View().lblSong[0].caption(), " Short");
+    EXPECT_EQ(form->View().lblSong[2].caption(), "Title");
+    EXPECT_EQ(form->View().lblSong[4].caption(), QString(30, QChar(0xFF)));
+    EXPECT_TRUE(form->CardIsEmpty(5)); // a folder is no song
+    EXPECT_EQ(form->View().lblSong[6].caption(),
+              "ab"); // a name without extension is the title whole
+    EXPECT_EQ(form->View().lblSong[7].caption(), "Dash");
+    EXPECT_EQ(form->View().lblArtist[7].caption(), "C");
+    EXPECT_EQ(form->View().lblSong[8].caption(), "No dash at all");
     EXPECT_TRUE(form->CardIsEmpty(9));
 
     form->Model().PlayList1.setCurrentIndex(9);
     EXPECT_EQ(Numbers()[0], "* 10 *");
     EXPECT_EQ(Numbers()[1], "* 11 *");
-    EXPECT_EQ(form->lblSong[1].caption(), " Song");
+    EXPECT_EQ(form->View().lblSong[1].caption(), " Song");
     for (int i = 2; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
 }
@@ -151,8 +153,8 @@ TEST_F(BrowserForm, EachCardIsDrawnAsSoonAsItIsFilled) {
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint)
                 for (int i = 0; i + 1 < kCardCount; ++i)
-                    if (watched == &form->lblSong[i])
-                        drawn.emplace_back(i, form->lblSong[i + 1].caption());
+                    if (watched == &form->View().lblSong[i])
+                        drawn.emplace_back(i, form->View().lblSong[i + 1].caption());
             return false;
         }
     } spy;
@@ -160,7 +162,7 @@ TEST_F(BrowserForm, EachCardIsDrawnAsSoonAsItIsFilled) {
     std::vector<std::string> songs;
     for (int i = 0; i < kCardCount; ++i)
         songs.push_back(Tagged("s" + std::to_string(i) + ".mp3", "Song " + std::to_string(i), "X"));
-    for (Label& l : form->lblSong) {
+    for (Label& l : form->View().lblSong) {
         l.setCaption("old");
         l.installEventFilter(&spy);
     }
@@ -226,22 +228,22 @@ TEST_F(BrowserForm, CoversFoundByAlbumNameInTheAlbumsFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.album);
         form->GetAlbum(c.album);
-        EXPECT_EQ(form->AlbumCover.isVisible(), c.front.isValid());
-        EXPECT_EQ(form->AlbumCoverB.isVisible(), c.back.isValid());
+        EXPECT_EQ(form->View().AlbumCover.isVisible(), c.front.isValid());
+        EXPECT_EQ(form->View().AlbumCoverB.isVisible(), c.back.isValid());
         if (c.front.isValid()) {
-            EXPECT_TRUE(Near(PixelOf(form->AlbumCover), c.front));
+            EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), c.front));
         }
         if (c.back.isValid()) {
-            EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), c.back));
+            EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), c.back));
         }
     }
 
     // A hidden cover keeps its last picture (the visualizer draws from it).
     form->GetAlbum("Both");
     form->GetAlbum("Neither");
-    EXPECT_FALSE(form->AlbumCover.isVisible());
-    EXPECT_TRUE(Near(PixelOf(form->AlbumCover), front));
-    EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), back));
+    EXPECT_FALSE(form->View().AlbumCover.isVisible());
+    EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), front));
+    EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), back));
 }
 
 // A collection tagged by outside taggers, without ID3v1: every card shows title and artist, and
@@ -268,8 +270,8 @@ TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
     test::makePicture(tree.path("music/f/folder.jpg"), QColor(30, 200, 40));
     Playlist(songs);
     for (std::size_t i = 0; i < songs.size(); ++i) {
-        EXPECT_EQ(form->lblSong[i].caption(), "Up-Town Girl") << songs[i];
-        EXPECT_EQ(form->lblArtist[i].caption(), "Jay-Kay") << songs[i];
+        EXPECT_EQ(form->View().lblSong[i].caption(), "Up-Town Girl") << songs[i];
+        EXPECT_EQ(form->View().lblArtist[i].caption(), "Jay-Kay") << songs[i];
     }
     const struct {
         int card;
@@ -279,25 +281,25 @@ TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
         SCOPED_TRACE(songs[c.card]);
         form->Model().CurrentCard = std::int16_t(c.card);
         form->EnterCard(); // no player here: only the now-playing block changes
-        EXPECT_EQ(form->SongNP.caption(), "Up-Town Girl");
-        EXPECT_EQ(form->ArtistNP.caption(), "Jay-Kay");
-        ASSERT_TRUE(form->AlbumCover.isVisible() && form->AlbumCoverB.isVisible());
-        EXPECT_TRUE(Near(PixelOf(form->AlbumCover), c.cover));
-        EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), c.cover));
-        EXPECT_EQ(form->AlbumCover.picture().size(), form->AlbumCover.size());
+        EXPECT_EQ(form->View().SongNP.caption(), "Up-Town Girl");
+        EXPECT_EQ(form->View().ArtistNP.caption(), "Jay-Kay");
+        ASSERT_TRUE(form->View().AlbumCover.isVisible() && form->View().AlbumCoverB.isVisible());
+        EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), c.cover));
+        EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), c.cover));
+        EXPECT_EQ(form->View().AlbumCover.picture().size(), form->View().AlbumCover.size());
     }
 }
 
 TEST_F(BrowserForm, FrameHidesWhenTimKillcursorFires) {
-    form->shpCursor.show();
-    form->timKillcursor.setEnabled(true);
+    form->View().shpCursor.show();
+    form->View().timKillcursor.setEnabled(true);
     EXPECT_TRUE(test::WaitUntil(
         [&] {
             QApplication::processEvents();
-            return !form->shpCursor.isVisible();
+            return !form->View().shpCursor.isVisible();
         },
         2000));
-    EXPECT_FALSE(form->timKillcursor.enabled());
+    EXPECT_FALSE(form->View().timKillcursor.enabled());
 }
 
 void Click(QWidget& label) {
@@ -343,71 +345,72 @@ protected:
 };
 
 TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
-    form->shpCursor.hide();
-    Click(form->lblSong[3]);
+    form->View().shpCursor.hide();
+    Click(form->View().lblSong[3]);
     EXPECT_TRUE(Plays(3)) << player.log();
     EXPECT_EQ(form->Model().CurrentCard, 3);
-    EXPECT_EQ(form->shpCursor.geometry().topLeft(), form->SongCard[3].geometry().topLeft());
-    EXPECT_FALSE(form->shpCursor.isVisible()); // a click moves the frame without showing it
-    EXPECT_FALSE(form->timKillcursor.enabled());
-    EXPECT_EQ(form->SongNP.caption(), "Song 4");
-    EXPECT_EQ(form->ArtistNP.caption(), "Artist 4");
+    EXPECT_EQ(form->View().shpCursor.geometry().topLeft(),
+              form->View().SongCard[3].geometry().topLeft());
+    EXPECT_FALSE(form->View().shpCursor.isVisible()); // a click moves the frame without showing it
+    EXPECT_FALSE(form->View().timKillcursor.enabled());
+    EXPECT_EQ(form->View().SongNP.caption(), "Song 4");
+    EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 4");
     EXPECT_EQ(form->Model().OldTitle.text(), player.title());
     EXPECT_NE(form->Model().OldTitle.text(), "");
-    EXPECT_TRUE(form->AlbumCover.isVisible());
-    EXPECT_TRUE(Near(PixelOf(form->AlbumCover), QColor(40, 0, 0)));
+    EXPECT_TRUE(form->View().AlbumCover.isVisible());
+    EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), QColor(40, 0, 0)));
 
     // The artist and the number of a card do the same, with that card's own cover.
-    Click(form->lblArtist[7]);
+    Click(form->View().lblArtist[7]);
     EXPECT_TRUE(Plays(7));
-    Click(form->lblTagNum[0]);
+    Click(form->View().lblTagNum[0]);
     EXPECT_TRUE(Plays(0));
-    EXPECT_EQ(form->SongNP.caption(), "Song 1");
-    EXPECT_TRUE(Near(PixelOf(form->AlbumCoverB), QColor(10, 0, 0)));
+    EXPECT_EQ(form->View().SongNP.caption(), "Song 1");
+    EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), QColor(10, 0, 0)));
 }
 
 TEST_F(BrowserPlay, LastEntryPlaysThroughTheEndOfThePlaylist) {
     form->Model().PlayList1.setCurrentIndex(15);
-    Click(form->lblTagNum[4]); // number 20, the last entry
+    Click(form->View().lblTagNum[4]); // number 20, the last entry
     EXPECT_TRUE(Plays(19)) << player.log();
-    EXPECT_EQ(form->SongNP.caption(), "Song 20");
+    EXPECT_EQ(form->View().SongNP.caption(), "Song 20");
 }
 
 TEST_F(BrowserPlay, EmptyCardPlaysNothing) {
     form->Model().PlayList1.setCurrentIndex(15);
     form->Model().CurrentCard = 2;
     form->MoveCursor(2);
-    const QRect frame = form->shpCursor.geometry();
-    Click(form->lblSong[6]); // past the end
+    const QRect frame = form->View().shpCursor.geometry();
+    Click(form->View().lblSong[6]); // past the end
     ::unlink(form->Model().PlayList1.item(17).c_str());
     form->Model().PlayList1.setCurrentIndex(15); // entry 17 now shows its number only
-    Click(form->lblTagNum[2]);
+    Click(form->View().lblTagNum[2]);
     QApplication::processEvents();
     EXPECT_EQ(form->Model().CurrentCard, 2);
-    EXPECT_EQ(form->shpCursor.geometry(), frame);
+    EXPECT_EQ(form->View().shpCursor.geometry(), frame);
     EXPECT_EQ(player.user(0, 104), 0); // nothing started
-    EXPECT_EQ(form->SongNP.caption(), "Booting Up");
+    EXPECT_EQ(form->View().SongNP.caption(), "Booting Up");
 }
 
 TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     form->Model().PlayList1.setCurrentIndex(5);
     form->Model().CurrentCard = 6;
     form->MoveCursor(6);
-    form->shpCursor.hide();
+    form->View().shpCursor.hide();
     form->EnterCard();
-    EXPECT_TRUE(form->shpCursor.isVisible());
+    EXPECT_TRUE(form->View().shpCursor.isVisible());
     EXPECT_TRUE(Plays(11)) << player.log();
-    EXPECT_EQ(form->SongNP.caption(), "Song 12");
-    EXPECT_EQ(form->ArtistNP.caption(), "Artist 12");
+    EXPECT_EQ(form->View().SongNP.caption(), "Song 12");
+    EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 12");
     EXPECT_EQ(form->Model().OldTitle.text(), player.title());
-    EXPECT_TRUE(Near(PixelOf(form->AlbumCover), QColor(120, 0, 0)));
+    EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), QColor(120, 0, 0)));
 
     // On an empty card enter shows the frame and nothing more.
     player.command(40046); // pause, so a new start would show
     form->Model().PlayList1.setCurrentIndex(19);
-    form->shpCursor.hide();
+    form->View().shpCursor.hide();
     form->EnterCard();
-    EXPECT_TRUE(form->shpCursor.isVisible());
+    EXPECT_TRUE(form->View().shpCursor.isVisible());
     EXPECT_EQ(player.user(0, 104), 3);
     EXPECT_EQ(player.user(0, 125), 11);
 }
