@@ -197,8 +197,6 @@ public:
     // Shows the covers of the song file `songPath`: its album's from "Albums", else its
     // embedded pictures, else the pictures in its folder.
     void ShowCoversOf(const std::string& songPath);
-    // A card is empty when it shows neither title nor artist; it cannot be played.
-    bool CardIsEmpty(int Index) const;
     // Asks the player to play the entry on the selected card (PageStart() + CurrentCard); the
     // caller has made sure the card is not empty.
     void PlaySelectedCard();
@@ -212,6 +210,8 @@ private slots:
     void on_timKillcursor_timeout();             // hides the frame
 
 private:
+    // Card `card`'s title and artist on the now-playing lines.
+    void ShowCardAsPlaying(int card);
     // The selected card's title and artist go to the now-playing lines, and the player's
     // title is noted so the status poll does not take this song for a change of its own.
     void ShowSelectedAsPlaying();

@@ -113,8 +113,7 @@ void Form1::on_timstart_timeout() {
         GetRandomSong();
     if (model_.PlayList1.count() > 0) {
         model_.PlayList1.setCurrentIndex(0); // the page starts at the first song
-        screen_.SongNP.setCaption(screen_.lblSong[model_.CurrentCard].caption());
-        screen_.ArtistNP.setCaption(screen_.lblArtist[model_.CurrentCard].caption());
+        ShowCardAsPlaying(model_.CurrentCard);
     }
     SearchForFirstSong();
 

@@ -24,10 +24,11 @@ void Form1::on_PlayList1_currentChanged(int) {
 void Form1::Getid3tag(const std::string& Sfilename, int labelnum) {
     if (labelnum < 0 || labelnum >= kCardCount)
         return;
-    const browser::CardText card =
-        browser::ReadCard(Sfilename, model_.PageStart() + labelnum, cardTags_);
-    screen_.lblTagNum[labelnum].setCaption(QString::fromStdString(venue::NumberWithPlace(
-        card.number.toStdString(), model_.venue.Queue().PlaceOf(model_.PageStart() + labelnum))));
+    browser::CardText& card = model_.Cards[std::size_t(labelnum)];
+    card = browser::ReadCard(Sfilename, model_.PageStart() + labelnum, cardTags_);
+    card.number = QString::fromStdString(venue::NumberWithPlace(
+        card.number.toStdString(), model_.venue.Queue().PlaceOf(model_.PageStart() + labelnum)));
+    screen_.lblTagNum[labelnum].setCaption(card.number);
     screen_.lblSong[labelnum].setCaption(card.title);
     screen_.lblArtist[labelnum].setCaption(card.artist);
 }
@@ -60,12 +61,6 @@ void Form1::ShowCovers(const browser::CoverPictures& covers) {
     }
 }
 
-bool Form1::CardIsEmpty(int Index) const {
-    return Index < 0 || Index >= kCardCount ||
-           (screen_.lblSong[Index].caption().isEmpty() &&
-            screen_.lblArtist[Index].caption().isEmpty());
-}
-
 void Form1::PlaySelectedCard() {
     for (const library::PlayerMessage& m :
          library::PlayMessages(model_.PageStart(), model_.CurrentCard, model_.PlayList1.count()))
@@ -75,20 +70,24 @@ void Form1::PlaySelectedCard() {
 void Form1::ShowPageStartAsPlaying() {
     MoveCursor(0);
     model_.CurrentCard = 0;
-    screen_.SongNP.setCaption(screen_.lblSong[0].caption());
-    screen_.ArtistNP.setCaption(screen_.lblArtist[0].caption());
+    ShowCardAsPlaying(0);
     screen_.timKillcursor.setEnabled(true);
 }
 
+void Form1::ShowCardAsPlaying(int card) {
+    screen_.SongNP.setCaption(model_.Cards[std::size_t(card)].title);
+    screen_.ArtistNP.setCaption(model_.Cards[std::size_t(card)].artist);
+}
+
 void Form1::ShowSelectedAsPlaying() {
-    screen_.SongNP.setCaption(screen_.lblSong[model_.CurrentCard].caption());
-    screen_.ArtistNP.setCaption(screen_.lblArtist[model_.CurrentCard].caption());
+    ShowCardAsPlaying(model_.CurrentCard);
     model_.OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
 }
 
 void Form1::EnterCard() {
     screen_.shpCursor.show();
-    if (CardIsEmpty(model_.CurrentCard) || !ChooseSong(model_.PageStart() + model_.CurrentCard))
+    if (model_.CardIsEmpty(model_.CurrentCard) ||
+        !ChooseSong(model_.PageStart() + model_.CurrentCard))
         return;
     PlaySelectedCard();
     ShowSelectedAsPlaying();
@@ -97,7 +96,7 @@ void Form1::EnterCard() {
 
 // A click on the title, artist or number of a card; it moves the frame without showing it.
 void Form1::on_Form1_CardClicked(int Index) {
-    if (CardIsEmpty(Index))
+    if (model_.CardIsEmpty(Index))
         return;
     MoveCursor(Index);
     model_.CurrentCard = std::int16_t(Index);

@@ -15,6 +15,11 @@ void Jukebox::MoveSelection(browser::Command command) {
         PlayList1.setCurrentIndex(int(to.pageStart));
 }
 
+bool Jukebox::CardIsEmpty(int card) const {
+    return card < 0 || card >= kCardCount ||
+           (Cards[std::size_t(card)].title.isEmpty() && Cards[std::size_t(card)].artist.isEmpty());
+}
+
 bool Jukebox::ToggleShuffle() {
     if (Shuffle) {
         Shuffle = kFalse;

@@ -4,12 +4,15 @@
 // them, and the window adds only what the player and the screen must do about a change.
 #pragma once
 
+#include "jukebox/browser/cards/CardText.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
+#include "jukebox/core/Layout.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/model/List.h"
 #include "jukebox/venue/Venue.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,8 +31,13 @@ public:
     List PlayList1;
     // The first entry of the page, -1 when the playlist is empty.
     library::Position PageStart() const { return PlayList1.currentIndex(); }
+    // What the ten cards of the page show, as the last rebuild of the page read it.
+    std::array<browser::CardText, kCardCount> Cards;
     // The selected card, 0..9.
     std::int16_t CurrentCard = 0;
+    // A card is empty when it shows neither title nor artist (past the end of the playlist, or
+    // a card of no card number); it cannot be played.
+    bool CardIsEmpty(int card) const;
     // Up, Down, Right, Left, PrevPage or NextPage: the frame walks the cards and the page moves
     // off their edges. Assigning the page start rebuilds the page, even when it stays where it
     // was; on an empty playlist the blank page stays.

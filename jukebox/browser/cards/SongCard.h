@@ -3,6 +3,7 @@
 #pragma once
 
 #include "jukebox/browser/cards/CardTags.h"
+#include "jukebox/browser/cards/CardText.h"
 #include "jukebox/library/Position.h"
 
 #include <QString>
@@ -15,13 +16,6 @@ struct TitleArtist {
     QString title;
     QString artist;
     bool operator==(const TitleArtist&) const = default;
-};
-
-struct CardText {
-    QString number; // "* 12 *"; empty on a card past the end of the playlist
-    QString title;
-    QString artist;
-    bool operator==(const CardText&) const = default;
 };
 
 // "* n *" for the entry at 0-based position `entry` (n = entry + 1).

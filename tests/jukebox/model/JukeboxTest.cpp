@@ -81,6 +81,19 @@ TEST(Jukebox, SelectionMovesTheCardAndRebuildsThePageOnlyWhenItsStartIsAssigned)
     EXPECT_EQ(empty.PageStart(), -1) << "an empty playlist has no page to start";
 }
 
+TEST(Jukebox, ACardWithNeitherTitleNorArtistCannotBePlayed) {
+    Jukebox j;
+    j.Cards[0] = {"* 1 *", "Tone", ""};
+    j.Cards[1] = {"* 2 *", "", "Ann"};
+    j.Cards[2] = {"* 3 *", "", ""};
+    EXPECT_FALSE(j.CardIsEmpty(0));
+    EXPECT_FALSE(j.CardIsEmpty(1));
+    EXPECT_TRUE(j.CardIsEmpty(2)) << "a number alone is no song";
+    EXPECT_TRUE(j.CardIsEmpty(3)) << "past the end of the playlist";
+    EXPECT_TRUE(j.CardIsEmpty(-1));
+    EXPECT_TRUE(j.CardIsEmpty(kCardCount));
+}
+
 TEST(Jukebox, ShuffleFillsAnEmptyPoolOnlyWhenSwitchedOn) {
     Jukebox j = WithSongs(3);
     EXPECT_TRUE(j.ToggleShuffle());

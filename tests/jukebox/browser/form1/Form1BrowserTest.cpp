@@ -80,8 +80,8 @@ TEST_F(BrowserForm, PageShowsEntriesFromThePageStartAndBlanksPastTheEnd) {
     EXPECT_EQ(form->View().lblSong[1].caption(), " Beta");
     EXPECT_EQ(form->View().lblArtist[1].caption(), "Bob ");
     EXPECT_EQ(form->View().lblTagNum[2].caption(), "* 3 *"); // the number only: an empty card
-    EXPECT_TRUE(form->CardIsEmpty(2));
-    EXPECT_FALSE(form->CardIsEmpty(1));
+    EXPECT_TRUE(form->Model().CardIsEmpty(2));
+    EXPECT_FALSE(form->Model().CardIsEmpty(1));
     for (int i = 3; i < kCardCount; ++i)
         EXPECT_TRUE(Blank(i)) << i;
     // The frame and the selected card stay where they were.
@@ -129,13 +129,13 @@ TEST_F(BrowserForm, BadFilesStillFillEveryCard) {
     EXPECT_EQ(form->View().lblSong[0].caption(), " Short");
     EXPECT_EQ(form->View().lblSong[2].caption(), "Title");
     EXPECT_EQ(form->View().lblSong[4].caption(), QString(30, QChar(0xFF)));
-    EXPECT_TRUE(form->CardIsEmpty(5)); // a folder is no song
+    EXPECT_TRUE(form->Model().CardIsEmpty(5)); // a folder is no song
     EXPECT_EQ(form->View().lblSong[6].caption(),
               "ab"); // a name without extension is the title whole
     EXPECT_EQ(form->View().lblSong[7].caption(), "Dash");
     EXPECT_EQ(form->View().lblArtist[7].caption(), "C");
     EXPECT_EQ(form->View().lblSong[8].caption(), "No dash at all");
-    EXPECT_TRUE(form->CardIsEmpty(9));
+    EXPECT_TRUE(form->Model().CardIsEmpty(9));
 
     form->Model().PlayList1.setCurrentIndex(9);
     EXPECT_EQ(Numbers()[0], "* 10 *");
