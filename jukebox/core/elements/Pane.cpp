@@ -101,7 +101,12 @@ void Pane::erase() {
     ensureSurface();
     endPainting();
     const QRgb colour = ToQColor(backColor_).rgb();
-    const QRect changes = colour == ground_ ? drawn_ : surface_.rect();
+    // A surface that shares its pixels with another pane's (a picture copied over) is filled
+    // afresh, whole: erasing part of it would first copy all of it.
+    const bool shared = !surface_.isDetached();
+    const QRect changes = colour == ground_ && !shared ? drawn_ : surface_.rect();
+    if (shared)
+        surface_ = QImage(surface_.size(), surface_.format());
     if (changes == surface_.rect())
         surface_.fill(colour);
     else
