@@ -42,7 +42,7 @@ void RasterCanvas::line(QPointF from, QPointF to, QRgb colour) {
 void RasterCanvas::box(QPointF a, QPointF b, QRgb colour, bool filled) {
     const QRect r = spanned(px(a), px(b));
     if (filled)
-        raster::fillRect(pixels(r), r, colour | 0xFF000000);
+        raster::fillRect(pixelsToCover(r), r, colour | 0xFF000000);
     else
         raster::outlineRect(pixels(r), r, colour | 0xFF000000);
 }
