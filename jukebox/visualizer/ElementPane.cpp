@@ -22,6 +22,10 @@ QImage& ElementPane::pixels(const QRect& area) {
     return pane_.pixels(area);
 }
 
+QImage& ElementPane::pixelsToCover(const QRect& area) {
+    return pane_.pixelsToCover(area);
+}
+
 QPainter& ElementPane::painter(const QRect& area) {
     return pane_.painter(area);
 }

@@ -21,6 +21,7 @@ public:
 
 protected:
     QImage& pixels(const QRect& area) override;
+    QImage& pixelsToCover(const QRect& area) override;
     QPainter& painter(const QRect& area) override;
 
 private:

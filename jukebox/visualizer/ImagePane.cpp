@@ -37,7 +37,10 @@ QPainter& ImagePane::painter(const QRect&) {
 }
 
 void ImagePane::clear() {
-    pixels(image_.rect()).fill(back_);
+    painter_.reset();
+    if (!image_.isDetached()) // shared with a copy: a new image, not a copy of the old one
+        image_ = QImage(image_.size(), image_.format());
+    image_.fill(back_);
 }
 
 void ImagePane::setBackColor(QRgb colour) {

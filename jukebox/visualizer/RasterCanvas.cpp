@@ -42,7 +42,7 @@ void RasterCanvas::line(QPointF from, QPointF to, QRgb colour) {
 void RasterCanvas::box(QPointF a, QPointF b, QRgb colour, bool filled) {
     const QRect r = spanned(px(a), px(b));
     if (filled)
-        raster::fillRect(pixels(r), r, colour | 0xFF000000);
+        raster::fillRect(pixelsToCover(r), r, colour | 0xFF000000);
     else
         raster::outlineRect(pixels(r), r, colour | 0xFF000000);
 }
@@ -125,6 +125,8 @@ void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target
     painter(target).drawImage(target.topLeft(), keyed_);
 }
 
+// The copy shares the picture's pixels, copy-on-write: nothing is copied as long as neither pane
+// draws on it, and a pane that is erased next (the next buffer's first step) starts afresh.
 bool RasterCanvas::copyPicture(PaneCanvas& from) {
     auto* source = dynamic_cast<RasterCanvas*>(&from);
     if (!source || source == this || measures() != from.measures())
@@ -133,7 +135,7 @@ bool RasterCanvas::copyPicture(PaneCanvas& from) {
     QImage& target = pixels(image.rect());
     if (image.size() != target.size() || image.format() != target.format())
         return false;
-    std::memcpy(target.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    target = image;
     return true;
 }
 

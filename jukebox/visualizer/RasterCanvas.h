@@ -25,6 +25,8 @@ protected:
     // The image to set pixels on, with no painter open on it; the caller changes nothing
     // outside area (which may reach outside the image), so only that needs showing again.
     virtual QImage& pixels(const QRect& area) = 0;
+    // As pixels(), for a caller that sets every pixel of area (inside the image).
+    virtual QImage& pixelsToCover(const QRect& area) { return pixels(area); }
     // A painter on that image, kept open across picture calls until the next pixels().
     virtual QPainter& painter(const QRect& area) = 0;
 

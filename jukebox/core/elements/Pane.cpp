@@ -23,9 +23,24 @@ int Pane::scaleHeight() const {
     return std::max(0, QWidget::height() - 2 * border_);
 }
 
+void Pane::ensureSurface() {
+    growSurface();
+    if (unerased_.isEmpty())
+        return;
+    endPainting();
+    const QRect r = unerased_;
+    unerased_ = QRect();
+    if (r == surface_.rect())
+        surface_.fill(ground_);
+    else
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + r.left(), r.width(),
+                        ground_);
+}
+
 // The surface only grows, so a pane that shrinks and grows again (the volume slider) still
 // shows what was drawn on it.
-void Pane::ensureSurface() {
+void Pane::growSurface() {
     const QSize needed(std::max(scaleWidth(), surface_.width()),
                        std::max(scaleHeight(), surface_.height()));
     if (!surface_.isNull() && surface_.size() == needed)
@@ -75,6 +90,13 @@ QImage& Pane::pixels() {
     return pixels(surface_.rect());
 }
 
+QImage& Pane::pixelsToCover(const QRect& area) {
+    growSurface();
+    if ((area & surface_.rect()).contains(unerased_))
+        unerased_ = QRect();
+    return pixels(area);
+}
+
 QImage& Pane::pixels(const QRect& area) {
     ensureSurface();
     endPainting();
@@ -97,17 +119,19 @@ QRect Pane::innerRect() const {
     return QWidget::rect().adjusted(border_, border_, -border_, -border_);
 }
 
+// The fill waits for the next use of the surface, so that a picture drawn over all of it (the
+// red flash) is not preceded by a fill nobody sees.
 void Pane::erase() {
-    ensureSurface();
+    growSurface();
     endPainting();
     const QRgb colour = ToQColor(backColor_).rgb();
-    const QRect changes = colour == ground_ ? drawn_ : surface_.rect();
-    if (changes == surface_.rect())
-        surface_.fill(colour);
-    else
-        for (int y = changes.top(); y <= changes.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(surface_.scanLine(y)) + changes.left(),
-                        changes.width(), colour);
+    // A surface that shares its pixels with another pane's (a picture copied over) is filled
+    // afresh, whole: erasing part of it would first copy all of it.
+    const bool shared = !surface_.isDetached();
+    const QRect changes = colour == ground_ && !shared ? drawn_ : surface_.rect();
+    if (shared)
+        surface_ = QImage(surface_.size(), surface_.format());
+    unerased_ |= changes; // what is still to erase is of the ground colour by now, or this
     changed(changes);
     ground_ = colour;
     drawn_ = QRect();

@@ -63,12 +63,15 @@ public:
     // at its next repaint, the area alone when one is given.
     QImage& pixels();
     QImage& pixels(const QRect& area);
+    // As pixels(area), for a caller that sets every pixel of the area.
+    QImage& pixelsToCover(const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void ensureSurface();
+    void ensureSurface(); // grown to the pane, and erased as asked
+    void growSurface();
     void endPainting();
     void erase();
     void changed(const QRect& area); // asks for a repaint of that part of the surface
@@ -86,6 +89,7 @@ private:
     QRgb ground_ = 0;
     QRect drawn_;
     QRect requested_;
+    QRect unerased_; // asked to be erased to the ground colour, not yet done
 };
 
 } // namespace kj

@@ -62,6 +62,34 @@ TEST_F(Elements, PaneDrawsOntoItsSurface) {
     EXPECT_EQ(pane.currentY(), 0);
 }
 
+// An erase is done when the surface is next used; only a caller that sets every pixel it left
+// is spared it.
+TEST_F(Elements, PaneErasesWhatADrawingOverItLeaves) {
+    Pane pane(&window_, "pane");
+    pane.setRect({0, 0, 40, 30});
+    pane.setBackColor(kBlue);
+    pane.filledBox(0, 0, 39, 29, kRed);
+    auto setAll = [](QImage& surface, const QRect& area, ColorValue colour) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                surface.setPixel(x, y, ToQColor(colour).rgb());
+    };
+
+    pane.clear();
+    setAll(pane.pixelsToCover({0, 0, 10, 10}), {0, 0, 10, 10}, kGreen);
+    EXPECT_EQ(pane.pixel(5, 5), kGreen);
+    EXPECT_EQ(pane.pixel(20, 20), kBlue); // erased, not red
+
+    pane.setBackColor(kBlack);
+    pane.setBackColor(kWhite); // two erases waiting: the last colour holds
+    EXPECT_EQ(pane.pixel(5, 5), kWhite);
+
+    pane.clear();
+    setAll(pane.pixelsToCover({0, 0, 40, 30}), {0, 0, 40, 30}, kGreen);
+    EXPECT_EQ(pane.pixel(0, 0), kGreen);
+    EXPECT_EQ(pane.pixel(39, 29), kGreen);
+}
+
 TEST_F(Elements, TransparentCopyLeavesOutTheKeyColour) {
     QImage ring(20, 20, QImage::Format_RGB32);
     ring.fill(Qt::white);
