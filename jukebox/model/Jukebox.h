@@ -35,8 +35,8 @@ public:
     std::array<browser::CardText, kCardCount> Cards;
     // The selected card, 0..9.
     std::int16_t CurrentCard = 0;
-    // A card is empty when it shows neither title nor artist (past the end of the playlist, or
-    // a card of no card number); it cannot be played.
+    // A card is empty when it shows neither title nor artist (a card past the end of the
+    // playlist, or an entry that is no song); it cannot be played.
     bool CardIsEmpty(int card) const;
     // Up, Down, Right, Left, PrevPage or NextPage: the frame walks the cards and the page moves
     // off their edges. Assigning the page start rebuilds the page, even when it stays where it
