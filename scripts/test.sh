@@ -35,6 +35,13 @@ if [[ "$seconds" != 0 ]]; then
 fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
+    # A report is repeated last, where a log cut to its end still shows it.
+    if compgen -G "$logs/*" >/dev/null; then
+        for report in "$logs"/*; do
+            echo "== sanitizer report $(basename "$report"):"
+            head -c 6000 "$report"
+        done
+    fi
     echo "FAILED: ${failed[*]}"
     exit 1
 fi

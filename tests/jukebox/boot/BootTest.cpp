@@ -409,7 +409,9 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
         const pid_t pid = player.start();
         {
             const auto form = Make();
-            RunBoot(*form);
+            // The boot's status line goes 500 ms after the boot; held, it can be read after the
+            // waits below however slow the machine.
+            RunBoot(*form, [&] { form->View().timKillStatus.setEnabled(false); });
             ASSERT_EQ(form->Model().PlayList1.count(), 8);
             if (k.resumed >= 0) {
                 EXPECT_TRUE(Playing(k.resumed));
