@@ -154,9 +154,16 @@ void MessageWindow::serve(int fd) {
     for (int i = 0; i < kPacketsPerRound; ++i)
         if (!serveOne(fd, replies))
             break;
-    if (!replies.empty() && clients_.count(fd) &&
-        net::SendPackets(fd, replies, kReplyTimeoutMs) != replies.size())
+    if (clients_.count(fd) && !sendReplies(fd, replies))
         drop(fd);
+}
+
+// Sends the replies gathered so far, in order; false when they did not all go.
+bool MessageWindow::sendReplies(int fd, std::vector<std::vector<std::uint8_t>>& replies) {
+    const bool sent =
+        replies.empty() || net::SendPackets(fd, replies, kReplyTimeoutMs) == replies.size();
+    replies.clear();
+    return sent;
 }
 
 bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies) {
@@ -167,17 +174,18 @@ bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& rep
         return false; // nothing more queued
     const auto frame =
         status == net::RecvStatus::Ok ? wire::DecodeRequest(buffer.first(size)) : std::nullopt;
+    // The requests before a broken frame are answered all the same, before the connection goes.
     if (!frame) {
+        sendReplies(fd, replies);
         drop(fd);
         return false;
     }
     if (frame->type == wire::FrameType::Subscribe) {
         // The answers before it still go to the client, which reads only broadcasts from now on.
-        if (!replies.empty() && net::SendPackets(fd, replies, kReplyTimeoutMs) != replies.size()) {
+        if (!sendReplies(fd, replies)) {
             drop(fd);
             return false;
         }
-        replies.clear();
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);
         auto node = clients_.extract(fd);
         ::shutdown(fd, SHUT_RD);
@@ -192,6 +200,7 @@ bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& rep
     m.data = frame->payload;
     m.posted = frame->type == wire::FrameType::Post;
     if (wellFormed_ && !wellFormed_(m)) {
+        sendReplies(fd, replies);
         drop(fd);
         return false;
     }

@@ -69,6 +69,7 @@ private:
     // Serves one request, its reply (if any) added to `replies`; false when nothing more is to be
     // read from `fd` now.
     bool serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies);
+    bool sendReplies(int fd, std::vector<std::vector<std::uint8_t>>& replies);
     void drop(int fd);
     LRESULT answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const;
 

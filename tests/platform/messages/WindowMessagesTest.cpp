@@ -313,6 +313,22 @@ TEST_F(WindowMessages, BrokenFramesCloseOnlyTheirConnection) {
         EXPECT_TRUE(ClosedByWindow(fd.get())) << "packet of " << packet.size() << " bytes";
         EXPECT_EQ(SendMessageA(h, WM_USER, 0, 104), 9); // the window runs on
     }
+    // A request sent just before a broken frame is answered before the connection closes.
+    auto fd = RawConnect("Test v1");
+    ASSERT_TRUE(fd);
+    const auto request = wire::Encode(wire::FrameType::Send, WM_USER, 0, 104);
+    for (const auto& packet : {request, bad.front()})
+        ASSERT_EQ(::send(fd.get(), packet.data(), packet.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(packet.size()));
+    std::vector<std::uint8_t> packet;
+    std::optional<wire::Frame> reply;
+    for (int i = 0; i < 2 && !reply; ++i) // the Hello comes first
+        if (net::RecvPacket(fd.get(), packet, wire::kMaxFrame, 1000) == net::RecvStatus::Ok)
+            reply = wire::DecodeReply(packet);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->wParam, 9);
+    EXPECT_TRUE(ClosedByWindow(fd.get()));
+
     // A payload above the bound is not even sent by the client side.
     std::vector<std::uint8_t> big(wire::kMaxPayload + 1, 'x');
     EXPECT_EQ(SendCopyData(h, 1, 100, big), 0);
