@@ -14,7 +14,9 @@ jobs=$(($(nproc) * 2))
     failed+=("tests")
 
 # Sanitizer reports go to files, so that those of detached programs (the player) are seen too;
-# any report fails the run.
+# any error report fails the run. A log without one holds only the leak checker's notes, such as
+# "Unable to get registers from thread" for a thread that was ending while a program ended: it
+# is shown, and fails nothing.
 logs="$root/build-asan/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan"
@@ -23,8 +25,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 "$root/scripts/build.sh" "$root/build-asan" -DKJ_SANITIZE=ON -DKJ_BENCH=OFF &&
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 ||
     failed+=("sanitizer tests")
-if compgen -G "$logs/*" >/dev/null; then
-    cat "$logs"/*
+sanitizer_error='ERROR: |runtime error:|CHECK failed'
+reports=()
+for log in "$logs"/*; do
+    [[ -e "$log" ]] || continue
+    if grep -qE "$sanitizer_error" "$log"; then
+        reports+=("$log")
+    else
+        echo "== sanitizer note $(basename "$log"), not an error:" && cat "$log"
+    fi
+done
+if [[ ${#reports[@]} -gt 0 ]]; then
+    cat "${reports[@]}"
     failed+=("sanitizer reports")
 fi
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
@@ -36,12 +48,10 @@ fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     # A report is repeated last, where a log cut to its end still shows it.
-    if compgen -G "$logs/*" >/dev/null; then
-        for report in "$logs"/*; do
-            echo "== sanitizer report $(basename "$report"):"
-            head -c 6000 "$report"
-        done
-    fi
+    for report in "${reports[@]}"; do
+        echo "== sanitizer report $(basename "$report"):"
+        head -c 6000 "$report"
+    done
     echo "FAILED: ${failed[*]}"
     exit 1
 fi
