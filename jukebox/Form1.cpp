@@ -120,6 +120,7 @@ void Form1::CreateElements() {
     for (Pane* pane : {&screen_.picleft, &screen_.picright}) {
         pane->setBorderWidth(2);
         pane->setBackColor(kBlack);
+        pane->setDirectOutput(true); // the visualizer draws on them for every buffer
     }
 
     screen_.trasher.hide();

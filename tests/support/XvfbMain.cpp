@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+// A test may ask for a screen of its own size.
+#ifndef KJ_XVFB_SCREEN
+#define KJ_XVFB_SCREEN "800x600x24"
+#endif
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS(); // listing needs no display
-    const kj::test::XvfbServer server;
+    const kj::test::XvfbServer server(KJ_XVFB_SCREEN);
     if (server.display().empty()) {
         std::fprintf(stderr, "Xvfb did not start (scripts/setup.sh installs xvfb)\n");
         return 1;

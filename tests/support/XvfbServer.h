@@ -10,10 +10,10 @@
 
 namespace kj::test {
 
-// A private Xvfb display, stopped when the object goes.
+// A private Xvfb display, stopped when the object goes; `screen` is WIDTHxHEIGHTxDEPTH.
 class XvfbServer {
 public:
-    XvfbServer() {
+    explicit XvfbServer(const std::string& screen = "800x600x24") {
         int fds[2];
         if (::pipe(fds) != 0)
             return;
@@ -22,7 +22,7 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                     "800x600x24", static_cast<char*>(nullptr));
+                     screen.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

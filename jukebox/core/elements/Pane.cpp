@@ -5,15 +5,98 @@
 
 namespace kj {
 
+// The inside of a pane with direct output: a native window that Qt never paints; its exposes
+// are shown from the surface.
+class Pane::OutputWindow : public QWidget {
+public:
+    explicit OutputWindow(Pane& pane) : QWidget(&pane), pane_(pane) {
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!redirected(nullptr) && !sharedPainter()) {
+            pane_.showOutput(event->rect());
+            return;
+        }
+        QPainter p(this); // rendered into a picture of the window (a grab)
+        p.drawImage(event->rect().topLeft(), pane_.surface(), event->rect());
+    }
+
+private:
+    Pane& pane_;
+};
+
 Pane::Pane(QWidget* parent, const QString& name) : Placed<QWidget>(parent) {
     setObjectName(name);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    showSoon_.setSingleShot(true);
+    showSoon_.setInterval(0);
+    connect(&showSoon_, &QTimer::timeout, this, [this] { showOutput({}); });
 }
+
+Pane::~Pane() = default;
 
 void Pane::setBorderWidth(int width) {
     border_ = std::max(0, width);
+    if (outputWindow_)
+        outputWindow_->setGeometry(innerRect());
     update();
+}
+
+void Pane::resizeEvent(QResizeEvent* event) {
+    if (outputWindow_)
+        outputWindow_->setGeometry(innerRect());
+    QWidget::resizeEvent(event);
+}
+
+void Pane::setDirectOutput(bool on) {
+    if (on == directOutput())
+        return;
+    if (!on) {
+        dropOutput();
+        return;
+    }
+    if (!display::XShmOutput::onX())
+        return;
+    auto window = std::make_unique<OutputWindow>(*this);
+    window->setGeometry(innerRect());
+    output_ = display::XShmOutput::open(window->winId());
+    if (!output_)
+        return;
+    outputWindow_ = std::move(window);
+    outputWindow_->show();
+    unshown_ = surface_.rect();
+    update();
+}
+
+void Pane::dropOutput() {
+    showSoon_.stop();
+    output_.reset();
+    outputWindow_.reset();
+    unshown_ = QRect();
+    update();
+}
+
+// What was drawn since the last showing, and `area` (surface pixels) besides.
+void Pane::showOutput(const QRect& area) {
+    showSoon_.stop();
+    if (!output_)
+        return;
+    ensureSurface();
+    endPainting();
+    const QRect part = (unshown_ | area) & QRect(0, 0, scaleWidth(), scaleHeight());
+    unshown_ = QRect();
+    if (!output_->show(surface_, part))
+        dropOutput(); // shown as any widget from now on
 }
 
 int Pane::scaleWidth() const {
@@ -109,6 +192,12 @@ QImage& Pane::pixels(const QRect& area) {
 void Pane::changed(const QRect& area) {
     const QRect part = area & surface_.rect();
     drawn_ |= part;
+    if (output_) {
+        unshown_ |= part;
+        if (!part.isEmpty() && !showSoon_.isActive())
+            showSoon_.start();
+        return;
+    }
     if (requested_.contains(part) || part.isEmpty())
         return;
     requested_ |= part;

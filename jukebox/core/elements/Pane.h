@@ -5,9 +5,12 @@
 
 #include "jukebox/core/elements/Colors.h"
 #include "jukebox/core/elements/Element.h"
+#include "platform/display/XShmOutput.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
+#include <memory>
 #include <optional>
 
 namespace kj {
@@ -15,6 +18,7 @@ namespace kj {
 class Pane : public Placed<QWidget> {
 public:
     Pane(QWidget* parent, const QString& name);
+    ~Pane() override;
 
     // The element's size includes the border; the surface lies inside it.
     int borderWidth() const { return border_; }
@@ -66,8 +70,15 @@ public:
     // As pixels(area), for a caller that sets every pixel of the area.
     QImage& pixelsToCover(const QRect& area);
 
+    // On: the inside is a window of its own that the display server reads straight from shared
+    // memory (X only), so what is drawn is shown without a repaint of the whole window. Stays
+    // off where the display does not allow it.
+    void setDirectOutput(bool on);
+    bool directOutput() const { return output_ != nullptr; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ensureSurface(); // grown to the pane, and erased as asked
@@ -76,6 +87,8 @@ private:
     void erase();
     void changed(const QRect& area); // asks for a repaint of that part of the surface
     QRect innerRect() const;
+    void showOutput(const QRect& area);
+    void dropOutput();
 
     int border_ = 0;
     ColorValue backColor_ = kBlack;
@@ -90,6 +103,12 @@ private:
     QRect drawn_;
     QRect requested_;
     QRect unerased_; // asked to be erased to the ground colour, not yet done
+
+    class OutputWindow;
+    std::unique_ptr<OutputWindow> outputWindow_;
+    std::unique_ptr<display::XShmOutput> output_; // goes before its window
+    QTimer showSoon_; // what was drawn is shown once control is back in the event loop
+    QRect unshown_;
 };
 
 } // namespace kj

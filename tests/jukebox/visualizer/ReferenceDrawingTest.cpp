@@ -17,13 +17,17 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <array>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,21 +192,6 @@ std::string hash(const QImage& left, const QImage& right) {
     return h.result().toHex().left(16).toStdString();
 }
 
-void dump(const std::string& run, std::size_t frame, const QImage& left, const QImage& right) {
-    const char* dir = std::getenv("KJ_REFERENCE_DUMP");
-    if (!dir)
-        return;
-    QImage both(left.width() + right.width() + 4, left.height(), QImage::Format_RGB32);
-    both.fill(qRgb(255, 0, 255));
-    QPainter p(&both);
-    p.drawImage(0, 0, left);
-    p.drawImage(left.width() + 4, 0, right);
-    p.end();
-    both.save(QString("%1/%2-%3.png")
-                  .arg(dir, QString::fromStdString(run))
-                  .arg(frame, 2, 10, QChar('0')));
-}
-
 // Draws a run on the two canvases; `frame` reads both panes after each buffer and its pump.
 using Frame = std::function<std::string()>;
 std::vector<std::string> draw(const DrawingRun& run, PaneCanvas& left, PaneCanvas& right,
@@ -220,15 +209,6 @@ std::vector<std::string> draw(const DrawingRun& run, PaneCanvas& left, PaneCanva
         hashes.push_back(frame());
     }
     return hashes;
-}
-
-std::vector<std::string> drawOnImages(const DrawingRun& run) {
-    ImagePane left(run.outer, kBorder), right(run.outer, kBorder);
-    std::size_t n = 0;
-    return draw(run, left, right, [&] {
-        dump(run.name, n++, left.image(), right.image());
-        return hash(left.image(), right.image());
-    });
 }
 
 using Reference = std::map<std::string, std::vector<std::string>>;
@@ -251,16 +231,6 @@ Reference readReference() {
     return ref;
 }
 
-void writeReference() {
-    std::ofstream out(KJ_REFERENCE_FILE);
-    out << "# run frame md5-of-both-panes (first 16 hex digits); see ReferenceDrawingTest.cpp\n";
-    for (const DrawingRun& run : runs()) {
-        const std::vector<std::string> hashes = drawOnImages(run);
-        for (std::size_t i = 0; i < hashes.size(); ++i)
-            out << run.name << ' ' << i << ' ' << hashes[i] << '\n';
-    }
-}
-
 void expectAsRecorded(const DrawingRun& run, const std::vector<std::string>& hashes,
                       const Reference& ref, const std::string& on) {
     const auto recorded = ref.find(run.name);
@@ -274,6 +244,43 @@ void expectAsRecorded(const DrawingRun& run, const std::vector<std::string>& has
         }
 }
 
+// Built twice: on Qt's offscreen platform, and on a private X server, where the window's panes
+// show through shared memory.
+#ifndef KJ_PANES_ON_X11
+void dump(const std::string& run, std::size_t frame, const QImage& left, const QImage& right) {
+    const char* dir = std::getenv("KJ_REFERENCE_DUMP");
+    if (!dir)
+        return;
+    QImage both(left.width() + right.width() + 4, left.height(), QImage::Format_RGB32);
+    both.fill(qRgb(255, 0, 255));
+    QPainter p(&both);
+    p.drawImage(0, 0, left);
+    p.drawImage(left.width() + 4, 0, right);
+    p.end();
+    both.save(QString("%1/%2-%3.png")
+                  .arg(dir, QString::fromStdString(run))
+                  .arg(frame, 2, 10, QChar('0')));
+}
+
+std::vector<std::string> drawOnImages(const DrawingRun& run) {
+    ImagePane left(run.outer, kBorder), right(run.outer, kBorder);
+    std::size_t n = 0;
+    return draw(run, left, right, [&] {
+        dump(run.name, n++, left.image(), right.image());
+        return hash(left.image(), right.image());
+    });
+}
+
+void writeReference() {
+    std::ofstream out(KJ_REFERENCE_FILE);
+    out << "# run frame md5-of-both-panes (first 16 hex digits); see ReferenceDrawingTest.cpp\n";
+    for (const DrawingRun& run : runs()) {
+        const std::vector<std::string> hashes = drawOnImages(run);
+        for (std::size_t i = 0; i < hashes.size(); ++i)
+            out << run.name << ' ' << i << ' ' << hashes[i] << '\n';
+    }
+}
+
 TEST(ReferenceDrawing, EveryModeDrawsAsRecorded) {
     if (std::getenv("KJ_REFERENCE_WRITE"))
         writeReference();
@@ -281,15 +288,22 @@ TEST(ReferenceDrawing, EveryModeDrawsAsRecorded) {
     for (const DrawingRun& run : runs())
         expectAsRecorded(run, drawOnImages(run), ref, "image panes");
 }
+constexpr bool kDirectOutput = false;
+#else
+constexpr bool kDirectOutput = true;
+#endif
 
 // The window's own panes: the same pictures on their surfaces, and shown as they are. Each pane
-// repaints only what a buffer changed, so the window as it is on the screen (its backing store,
-// after the pending repaint) must match the surfaces frame after frame, as must a full repaint.
+// shows only what a buffer changed, so the window as it is on the screen (after the pending
+// repaint, or what the X server shows) must match the surfaces frame after frame, as must a full
+// repaint.
 TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
     static int argc = 1;
     static char name[] = "visualizer_test";
     static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    std::optional<QApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
     const Reference ref = readReference();
     for (const DrawingRun& run : runs()) {
         if (run.name.rfind("1080-", 0) != 0)
@@ -302,8 +316,12 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
         for (Pane* pane : {&picleft, &picright}) {
             pane->setBorderWidth(kBorder);
             pane->setBackColor(0);
+            pane->setDirectOutput(kDirectOutput);
+            ASSERT_EQ(pane->directOutput(), kDirectOutput);
         }
         window.show();
+        for (QDeadlineTimer up(10000); !window.windowHandle()->isExposed() && !up.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         ElementPane left(picleft), right(picright);
         const QRect inner(kBorder, kBorder, run.outer.width() - 2 * kBorder,
                           run.outer.height() - 2 * kBorder);
@@ -311,13 +329,24 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
         auto repainted = [&](Pane& pane) {
             return pane.grab().toImage().copy(inner).convertToFormat(QImage::Format_RGB32);
         };
-        // What the screen shows of it once the repaints this buffer asked for are done.
-        auto onScreen = [&](Pane& pane) {
+        // What the screen shows of it once the repaints this buffer asked for are done. The X
+        // server takes the shared images on a connection of their own, so it is asked again
+        // for a while until it shows the expected picture (once it has not, no more waits).
+        bool waitForServer = kDirectOutput;
+        auto onScreen = [&](Pane& pane, const QImage& expected) {
             const QRect r = inner.translated(pane.pos());
-            return window.screen()
-                ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
+            QImage shown;
+            for (QDeadlineTimer wait(waitForServer ? 2000 : 0);;) {
+                shown = window.screen()
+                            ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+                if (shown == expected)
+                    return shown;
+                if (wait.hasExpired())
+                    return (waitForServer = false), shown;
+                QThread::msleep(2);
+            }
         };
         std::size_t frame = 0;
         const std::vector<std::string> hashes = draw(run, left, right, [&] {
@@ -325,8 +354,8 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
             QCoreApplication::processEvents();
             const QImage l = picleft.surface().copy(0, 0, inner.width(), inner.height());
             const QImage r = picright.surface().copy(0, 0, inner.width(), inner.height());
-            EXPECT_EQ(onScreen(picleft), l) << run.name << " frame " << frame;
-            EXPECT_EQ(onScreen(picright), r) << run.name << " frame " << frame;
+            EXPECT_EQ(onScreen(picleft, l), l) << run.name << " frame " << frame;
+            EXPECT_EQ(onScreen(picright, r), r) << run.name << " frame " << frame;
             EXPECT_EQ(repainted(picleft), l) << run.name << " frame " << frame;
             EXPECT_EQ(repainted(picright), r) << run.name << " frame " << frame++;
             return hash(l, r);
