@@ -81,7 +81,10 @@ void Pane::setDirectOutput(bool on) {
 void Pane::dropOutput() {
     showSoon_.stop();
     output_.reset();
-    outputWindow_.reset();
+    if (outputWindow_) { // this may run inside its paint event: it goes once that is over
+        outputWindow_->hide();
+        outputWindow_.release()->deleteLater();
+    }
     unshown_ = QRect();
     update();
 }
