@@ -65,7 +65,8 @@ void Pane::setDirectOutput(bool on) {
         dropOutput();
         return;
     }
-    if (!display::XShmOutput::onX())
+    // The surface is shown pixel for pixel: on a scaled screen Qt's own painting scales it.
+    if (!display::XShmOutput::onX() || devicePixelRatioF() != 1.0)
         return;
     auto window = std::make_unique<OutputWindow>(*this);
     window->setGeometry(innerRect());
@@ -98,7 +99,7 @@ void Pane::showOutput(const QRect& area) {
     endPainting();
     const QRect part = (unshown_ | area) & QRect(0, 0, scaleWidth(), scaleHeight());
     unshown_ = QRect();
-    if (!output_->show(surface_, part))
+    if (devicePixelRatioF() != 1.0 || !output_->show(surface_, part))
         dropOutput(); // shown as any widget from now on
 }
 
