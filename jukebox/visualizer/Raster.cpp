@@ -68,6 +68,51 @@ bool clip(double& x0, double& y0, double& x1, double& y1, int w, int h) {
     return true;
 }
 
+// One axis of a line: where it starts and ends, the image's extent along it, the distance and
+// the step in memory of one pixel towards the end.
+struct Axis {
+    int from, to, extent, length;
+    qsizetype step;
+};
+
+// The error-term walk from the pixel bits[start], one step along `major` for each along its length,
+// a side step along `minor` after each step where the error term F is not negative. F starts at
+// 2 minor - major, gains 2 minor a step and loses 2 major a side step, so after j steps the walk
+// has stepped aside floor((2 minor j + major) / (2 major)) times. Both ends lie at most one pixel
+// outside the image (see clip()) and both coordinates only move towards their ends: the steps on
+// pixels inside are one run, found beforehand, and walked without a test per pixel. The side
+// step is chosen without a branch: its pattern is one the processor could not predict.
+void walk(QRgb* bits, qsizetype start, Axis major, Axis minor, QRgb colour) {
+    const auto inside = [](const Axis& a, int v) { return v >= 0 && v < a.extent; };
+    const int n = major.length, m = minor.length;
+    const auto aside = [&](qint64 j) { return (2 * qint64(m) * j + n) / (2 * qint64(n)); };
+    // The first and last steps inside along the major axis, then along the minor one.
+    qint64 first = inside(major, major.from) ? 0 : 1;
+    qint64 last = inside(major, major.to) ? n : n - 1;
+    if (!inside(minor, minor.from)) {
+        if (m == 0)
+            return;
+        first = std::max(first, (qint64(n) + 2 * m - 1) / (2 * m)); // once stepped aside
+    }
+    if (!inside(minor, minor.to))
+        last = std::min(last, (2 * qint64(n) * m - n + 2 * m - 1) / (2 * m) - 1); // before the last
+    if (first > last)
+        return;
+    if (n == 0) { // a single point
+        bits[start] = colour;
+        return;
+    }
+    const qint64 sideSteps = aside(first);
+    QRgb* at = bits + (start + first * major.step + sideSteps * minor.step);
+    qint64 f = 2 * qint64(m) - n + 2 * qint64(m) * first - 2 * qint64(n) * sideSteps;
+    for (qint64 j = first; j <= last; ++j) {
+        *at = colour;
+        const bool side = f >= 0;
+        f += 2 * m - (side ? 2 * n : 0);
+        at += major.step + (side ? minor.step : 0);
+    }
+}
+
 } // namespace
 
 void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
@@ -86,39 +131,15 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
         x1 = static_cast<int>(std::lround(tx));
         y1 = static_cast<int>(std::lround(ty));
     }
-    // The classic error-term walk. It takes one pixel per step along the longer axis, so each
-    // direction gets its own loop, with the side step chosen without a branch: its pattern is
-    // one the processor could not predict.
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    const auto w = static_cast<unsigned>(s.w), h = static_cast<unsigned>(s.h);
-    const qsizetype rowStep = sy * (s.stride / qsizetype(sizeof(QRgb)));
-    QRgb* const bits = s.row(0);
-    qsizetype at = y0 * (s.stride / qsizetype(sizeof(QRgb))) + x0; // used only while inside
-    int err = dx + dy;
-    if (dx >= -dy) {
-        for (int n = dx; n > 0; --n) {
-            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
-                bits[at] = colour;
-            const bool stepY = 2 * err <= dx;
-            err += dy + (stepY ? dx : 0);
-            x0 += sx;
-            y0 += stepY ? sy : 0;
-            at += sx + (stepY ? rowStep : 0);
-        }
-    } else {
-        for (int n = -dy; n > 0; --n) {
-            if (static_cast<unsigned>(x0) < w && static_cast<unsigned>(y0) < h)
-                bits[at] = colour;
-            const bool stepX = 2 * err >= dy;
-            err += dx + (stepX ? dy : 0);
-            x0 += stepX ? sx : 0;
-            y0 += sy;
-            at += rowStep + (stepX ? sx : 0);
-        }
-    }
-    if (static_cast<unsigned>(x1) < w && static_cast<unsigned>(y1) < h)
-        bits[at] = colour;
+    // The classic error-term walk: one pixel per step along the longer (major) axis, and a side
+    // step along the other where the error term says.
+    const qsizetype row = s.stride / qsizetype(sizeof(QRgb));
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const qsizetype sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? row : -row;
+    const bool steep = dx < dy;
+    const Axis major = steep ? Axis{y0, y1, s.h, dy, sy} : Axis{x0, x1, s.w, dx, sx};
+    const Axis minor = steep ? Axis{x0, x1, s.w, dx, sx} : Axis{y0, y1, s.h, dy, sy};
+    walk(s.row(0), y0 * row + x0, major, minor, colour);
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {
