@@ -125,17 +125,18 @@ void RasterCanvas::transparentPicture(const QImage& picture, const QRect& target
     painter(target).drawImage(target.topLeft(), keyed_);
 }
 
-// The copy shares the picture's pixels, copy-on-write: nothing is copied as long as neither pane
-// draws on it, and a pane that is erased next (the next buffer's first step) starts afresh.
+// A copy of the pixels, not a shared picture: a window pane's surface may be memory that the
+// display server reads, which only that pane draws on.
 bool RasterCanvas::copyPicture(PaneCanvas& from) {
     auto* source = dynamic_cast<RasterCanvas*>(&from);
     if (!source || source == this || measures() != from.measures())
         return false;
     const QImage& image = source->pixels({});
-    QImage& target = pixels(image.rect());
-    if (image.size() != target.size() || image.format() != target.format())
+    QImage& target = pixelsToCover(image.rect());
+    if (image.size() != target.size() || image.format() != target.format() ||
+        image.bytesPerLine() != target.bytesPerLine())
         return false;
-    target = image;
+    std::memcpy(target.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
     return true;
 }
 

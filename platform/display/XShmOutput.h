@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QRect>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,15 +24,22 @@ public:
     XShmOutput(const XShmOutput&) = delete;
     XShmOutput& operator=(const XShmOutput&) = delete;
 
-    // Shows `part` of `picture` (RGB32) at the same place in the window. False when it could
-    // not (the connection broke, no memory to share): nothing more can be shown this way.
+    // A picture of `size` (RGB32) in memory shared with the server, to draw on and show with no
+    // copy; null when none could be made. Its memory lasts as long as any copy of the picture.
+    // The last one made is the one shown: the server lets go of the one before.
+    QImage image(QSize size);
+    // Whether `picture` is the last image() made, unchanged in size.
+    bool holds(const QImage& picture) const;
+    // Waits until the server has read every picture shown so far: only then may it be drawn on.
+    // False when the connection has broken.
+    bool waitUntilRead();
+    // Shows `part` of `picture`, which must be held, at the same place in the window. False when
+    // it could not: nothing more can be shown this way.
     bool show(const QImage& picture, const QRect& part);
 
 private:
     XShmOutput(xcb_connection_t* connection, unsigned window, std::uint8_t depth);
-    bool waitUntilRead();
-    bool reserve(std::size_t bytes);
-    void release();
+    void detach();
 
     xcb_connection_t* connection_;
     unsigned window_;
@@ -41,8 +47,8 @@ private:
     std::uint8_t depth_;
     std::uint8_t completion_ = 0; // the event type that says the server has read an image
     unsigned segment_ = 0;        // 0: none attached
-    unsigned char* memory_ = nullptr;
-    std::size_t size_ = 0;
+    const unsigned char* memory_ = nullptr;
+    QSize size_;
     int pending_ = 0; // images sent whose completion has not come back yet
 };
 

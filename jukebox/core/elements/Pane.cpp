@@ -1,7 +1,11 @@
 #include "jukebox/core/elements/Pane.h"
 
+#include "platform/display/XShmOutput.h"
+
 #include <QPaintEvent>
+#include <QWindow>
 #include <algorithm>
+#include <cstring>
 
 namespace kj {
 
@@ -58,6 +62,14 @@ void Pane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+// The pane has no window of its own, so its output window keeps its place in the window of the
+// pane's parent unless it is told to move along.
+void Pane::moveEvent(QMoveEvent* event) {
+    if (outputWindow_ && outputWindow_->windowHandle())
+        outputWindow_->windowHandle()->setPosition(outputWindow_->mapTo(window(), QPoint()));
+    QWidget::moveEvent(event);
+}
+
 void Pane::setDirectOutput(bool on) {
     if (on == directOutput())
         return;
@@ -77,6 +89,12 @@ void Pane::setDirectOutput(bool on) {
     outputWindow_->show();
     unshown_ = surface_.rect();
     update();
+}
+
+// Shown straight from memory shared with the server where the pane has direct output.
+QImage Pane::newSurface(QSize size) {
+    const QImage shared = output_ ? output_->image(size) : QImage();
+    return shared.isNull() ? QImage(size, QImage::Format_RGB32) : shared;
 }
 
 void Pane::dropOutput() {
@@ -99,6 +117,12 @@ void Pane::showOutput(const QRect& area) {
     endPainting();
     const QRect part = (unshown_ | area) & QRect(0, 0, scaleWidth(), scaleHeight());
     unshown_ = QRect();
+    if (!output_->holds(surface_)) { // drawn elsewhere since, as a copy of it was kept
+        QImage home = output_->image(surface_.size());
+        if (!home.isNull())
+            std::memcpy(home.bits(), surface_.constBits(), std::size_t(home.sizeInBytes()));
+        surface_ = home.isNull() ? surface_ : home;
+    }
     if (devicePixelRatioF() != 1.0 || !output_->show(surface_, part))
         dropOutput(); // shown as any widget from now on
 }
@@ -111,6 +135,9 @@ int Pane::scaleHeight() const {
 }
 
 void Pane::ensureSurface() {
+    // A surface the server shows straight from memory is drawn on once the server has read it.
+    if (output_ && !output_->waitUntilRead())
+        dropOutput();
     growSurface();
     if (unerased_.isEmpty())
         return;
@@ -133,7 +160,7 @@ void Pane::growSurface() {
     if (!surface_.isNull() && surface_.size() == needed)
         return;
     endPainting();
-    QImage grown(needed.expandedTo({1, 1}), QImage::Format_RGB32);
+    QImage grown = newSurface(needed.expandedTo({1, 1}));
     ground_ = ToQColor(backColor_).rgb();
     grown.fill(ground_);
     drawn_ = QRect();
@@ -223,7 +250,7 @@ void Pane::erase() {
     const bool shared = !surface_.isDetached();
     const QRect changes = colour == ground_ && !shared ? drawn_ : surface_.rect();
     if (shared)
-        surface_ = QImage(surface_.size(), surface_.format());
+        surface_ = newSurface(surface_.size());
     unerased_ |= changes; // what is still to erase is of the ground colour by now, or this
     changed(changes);
     ground_ = colour;

@@ -5,13 +5,16 @@
 
 #include "jukebox/core/elements/Colors.h"
 #include "jukebox/core/elements/Element.h"
-#include "platform/display/XShmOutput.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 #include <memory>
 #include <optional>
+
+namespace kj::display {
+class XShmOutput;
+}
 
 namespace kj {
 
@@ -79,10 +82,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void ensureSurface(); // grown to the pane, and erased as asked
     void growSurface();
+    QImage newSurface(QSize size);
     void endPainting();
     void erase();
     void changed(const QRect& area); // asks for a repaint of that part of the surface

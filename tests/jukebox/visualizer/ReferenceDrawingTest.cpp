@@ -331,12 +331,12 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
         };
         // What the screen shows of it once the repaints this buffer asked for are done. The X
         // server takes the shared images on a connection of their own, so it is asked again
-        // for a while until it shows the expected picture (once it has not, no more waits).
-        bool waitForServer = kDirectOutput;
+        // for a while until it shows the expected picture (after a few misses, no more waits).
+        int misses = kDirectOutput ? 0 : 3;
         auto onScreen = [&](Pane& pane, const QImage& expected) {
             const QRect r = inner.translated(pane.pos());
             QImage shown;
-            for (QDeadlineTimer wait(waitForServer ? 2000 : 0);;) {
+            for (QDeadlineTimer wait(misses < 3 ? 2000 : 0);;) {
                 shown = window.screen()
                             ->grabWindow(window.winId(), r.x(), r.y(), r.width(), r.height())
                             .toImage()
@@ -344,7 +344,7 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
                 if (shown == expected)
                     return shown;
                 if (wait.hasExpired())
-                    return (waitForServer = false), shown;
+                    return ++misses, shown;
                 QThread::msleep(2);
             }
         };
@@ -361,6 +361,8 @@ TEST(ReferenceDrawing, WindowPanesDrawAndShowTheSame) {
             return hash(l, r);
         });
         expectAsRecorded(run, hashes, ref, "window panes");
+        EXPECT_EQ(picleft.directOutput(), kDirectOutput) << run.name;
+        EXPECT_EQ(picright.directOutput(), kDirectOutput) << run.name;
     }
 }
 

@@ -71,6 +71,13 @@ TEST(PaneOnX11, ShowsItsSurfaceThroughSharedMemory) {
     pane.filledBox(150, 100, 190, 150, 0xFF00FF);
     EXPECT_EQ(shownOnceItIs(window, pane, drawnPart(pane)), drawnPart(pane));
 
+    // Moved: its window goes with it.
+    pane.setRect({60, 50, 204, 164});
+    QTest::qWait(50);
+    pane.filledBox(0, 0, 30, 30, 0xFFFF00);
+    EXPECT_EQ(shownOnceItIs(window, pane, drawnPart(pane)), drawnPart(pane));
+    EXPECT_TRUE(pane.directOutput()); // all along: the window did not take over
+
     // The window's own picture of itself (a grab) shows the pane's surface as well.
     const QImage grabbed = pane.grab()
                                .toImage()
