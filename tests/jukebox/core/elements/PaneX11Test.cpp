@@ -36,18 +36,24 @@ QImage drawnPart(Pane& pane) {
     return pane.surface().copy(0, 0, pane.scaleWidth(), pane.scaleHeight());
 }
 
-TEST(PaneOnX11, ShowsItsSurfaceThroughSharedMemory) {
+// A window with a pane of direct output, on the screen.
+class PaneOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        pane.setRect({20, 30, 124, 84});
+        pane.setBorderWidth(kBorder);
+        pane.setBackColor(0x102030);
+        pane.setDirectOutput(true);
+        ASSERT_TRUE(pane.directOutput());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
     QWidget window;
-    window.resize(400, 300);
-    Pane pane(&window, "pane");
-    pane.setRect({20, 30, 124, 84});
-    pane.setBorderWidth(kBorder);
-    pane.setBackColor(0x102030);
-    pane.setDirectOutput(true);
-    ASSERT_TRUE(pane.directOutput());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Pane pane{&window, "pane"};
+};
 
+TEST_F(PaneOnX11, ShowsItsSurfaceThroughSharedMemory) {
     // Drawn: a filled box, then a line across part of it.
     pane.filledBox(10, 10, 60, 50, 0x00FF00);
     EXPECT_EQ(shownOnceItIs(window, pane, drawnPart(pane)), drawnPart(pane));
@@ -86,16 +92,7 @@ TEST(PaneOnX11, ShowsItsSurfaceThroughSharedMemory) {
     EXPECT_EQ(grabbed, drawnPart(pane));
 }
 
-TEST(PaneOnX11, TurnedOffShowsThroughTheWindowAgain) {
-    QWidget window;
-    window.resize(400, 300);
-    Pane pane(&window, "pane");
-    pane.setRect({20, 30, 124, 84});
-    pane.setBorderWidth(kBorder);
-    pane.setDirectOutput(true);
-    ASSERT_TRUE(pane.directOutput());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+TEST_F(PaneOnX11, TurnedOffShowsThroughTheWindowAgain) {
     pane.setDirectOutput(false);
     EXPECT_FALSE(pane.directOutput());
     pane.filledBox(0, 0, 119, 79, 0x00FF00);
