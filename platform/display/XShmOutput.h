@@ -1,8 +1,8 @@
 #pragma once
 
-// Shows a picture in an X window through a shared-memory image: the X server reads the pixels
-// from memory it shares with us, with no copy through the connection and no wait for the
-// server to finish before the next picture is drawn elsewhere.
+// Shows a picture in an X window through a shared-memory image: the picture is drawn in memory
+// the X server shares with us and shown from there, with no copy through the connection and no
+// wait when it is shown; the server says when it has read it, before it is drawn on again.
 
 #include <QImage>
 #include <QRect>

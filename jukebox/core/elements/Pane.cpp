@@ -119,9 +119,10 @@ void Pane::showOutput(const QRect& area) {
     unshown_ = QRect();
     if (!output_->holds(surface_)) { // drawn elsewhere since, as a copy of it was kept
         QImage home = output_->image(surface_.size());
-        if (!home.isNull())
+        if (!home.isNull()) {
             std::memcpy(home.bits(), surface_.constBits(), std::size_t(home.sizeInBytes()));
-        surface_ = home.isNull() ? surface_ : home;
+            surface_ = home;
+        }
     }
     if (devicePixelRatioF() != 1.0 || !output_->show(surface_, part))
         dropOutput(); // shown as any widget from now on
