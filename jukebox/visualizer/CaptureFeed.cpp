@@ -11,7 +11,7 @@ CaptureFeed::CaptureFeed(capture::CaptureDevice& device, capture::Buffer& into,
     due_.setSingleShot(true);
     due_.setTimerType(Qt::PreciseTimer);
     silence_.setSingleShot(true);
-    silence_.setTimerType(Qt::PreciseTimer); // a coarse timer may give up to 5 % early
+    silence_.setTimerType(Qt::PreciseTimer); // a coarse one may fire up to 5 % early
     silence_.setInterval(kDeviceSilenceLimit);
     lateSlice_.setInterval(kLateSlice);
     connect(&ready_, &QSocketNotifier::activated, this, [this] { take(); });
