@@ -1,9 +1,12 @@
 #include "jukebox/Form1.h"
+#include "jukebox/core/CommandLine.h"
 #include "platform/userfolder/FirstStart.h"
 #include "platform/userfolder/UserFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,6 +30,14 @@ void UseFontAliases(const std::filesystem::path& folder) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer before Qt, which would want a display.
+    const auto command = kj::ReadCommandLine({argv + std::min(argc, 1), argv + argc});
+    if (command.action != kj::CommandLine::Action::Run) {
+        std::FILE* out = command.action == kj::CommandLine::Action::Print ? stdout : stderr;
+        std::fputs(command.text.c_str(), out);
+        return std::fflush(out) == 0 ? command.status : 1;
+    }
+
     const auto folder = ExecutableFolder();
     UseFontAliases(folder);
     QApplication app(argc, argv);
