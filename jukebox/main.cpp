@@ -47,12 +47,12 @@ int main(int argc, char* argv[]) {
     if (kj::userfolder::IsSystemInstall(folder)) {
         const auto env = kj::userfolder::XdgEnvironment::FromProcess();
         const auto user = kj::userfolder::UserFolder(env);
-        std::string error;
-        if (!kj::userfolder::MakeUserFolder(folder, user, kj::userfolder::MusicFolder(env),
-                                            &error)) {
-            QMessageBox::critical(
-                nullptr, kj::Form1::kCaption,
-                QString::fromStdString("Cannot make your jukebox folder: " + error));
+        std::string error = kj::userfolder::HomeProblem(env);
+        if (!error.empty() || !kj::userfolder::MakeUserFolder(
+                                  folder, user, kj::userfolder::MusicFolder(env), &error)) {
+            const std::string text = "Cannot make your jukebox folder: " + error;
+            std::fprintf(stderr, "kestrivane-jukebox: %s\n", text.c_str());
+            QMessageBox::critical(nullptr, kj::Form1::kCaption, QString::fromStdString(text));
             return 1;
         }
         options.programFolder = options.pictureFolder = user;
