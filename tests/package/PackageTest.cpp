@@ -187,6 +187,16 @@ TEST_F(Package, AFreshUserGetsTheirFolderHearsASongAndKeepsTheStateThere) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
+// Japanese, Chinese and Korean titles need a font that none of the look's fonts is: the package
+// brings one (the card's drawing of such a title is tested with the font aliases in assets/).
+TEST_F(Package, ItBringsAFontForCjkTitles) {
+    EXPECT_EQ(Shell("dpkg-deb -f '" + deb_.string() +
+                    "' Depends | grep -q 'fonts-wqy-microhei | fonts-noto-cjk'"),
+              0);
+    const auto aliases = ReadWholeFile(installed / "jukebox/fonts.conf").value_or("");
+    EXPECT_NE(aliases.find("<family>WenQuanYi Micro Hei</family>"), std::string::npos);
+}
+
 // The value of `key` in an entry or unit file; empty when it has none.
 std::string Value(const std::string& text, const std::string& key) {
     const auto at = text.find("\n" + key + "=");
