@@ -179,6 +179,8 @@ private:
     // The player's playlist rebuilt from the music folders of "Dirs", with the player's own
     // extensions; an empty "Dirs" shows its message and closes the window. False then.
     bool BuildLibrary();
+    // No song found: blank cards, and where the songs go on the screen and the standard error.
+    void ShowEmptyLibrary();
 
     library::UniformSource uniform_;
     // With "BootProgress" on, the boot's progress under "Please Be Patient....", while the

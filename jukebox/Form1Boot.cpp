@@ -114,6 +114,8 @@ void Form1::on_timstart_timeout() {
     if (model_.PlayList1.count() > 0) {
         model_.PlayList1.setCurrentIndex(0); // the page starts at the first song
         ShowCardAsPlaying(model_.CurrentCard);
+    } else {
+        ShowEmptyLibrary();
     }
     SearchForFirstSong();
 

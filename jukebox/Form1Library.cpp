@@ -2,9 +2,12 @@
 // PlayList1, and the jukebox's own random play.
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
+#include "jukebox/library/EmptyLibrary.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
+
+#include <cstdio>
 
 namespace kj {
 
@@ -42,6 +45,17 @@ bool Form1::BuildLibrary() {
     // a million paths would only cost memory.
     List2.clear();
     return true;
+}
+
+void Form1::ShowEmptyLibrary() {
+    on_PlayList1_currentChanged(0); // every card is past the end: all blank
+    const auto note = library::NoteOnEmptyLibrary(ReadSetting("Kestrivane", "Dirs", kDirsCapacity),
+                                                  MusicDirs, SettingsPath());
+    screen_.SongNP.setCaption(QString::fromStdString(note.headline));
+    screen_.ArtistNP.setCaption(QString::fromStdString(note.folders));
+    screen_.lblBootProgress.setCaption(QString::fromStdString(note.remedy));
+    screen_.lblBootProgress.show();
+    std::fprintf(stderr, "Kestrivane Jukebox: %s\n", note.line().c_str());
 }
 
 void Form1::AddSongsToWinamp() {

@@ -1,9 +1,12 @@
 #include "jukebox/Form1.h"
+#include "jukebox/core/CommandLine.h"
 #include "platform/userfolder/FirstStart.h"
 #include "platform/userfolder/UserFolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,6 +30,14 @@ void UseFontAliases(const std::filesystem::path& folder) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer before Qt, which would want a display.
+    const auto command = kj::ReadCommandLine({argv + std::min(argc, 1), argv + argc});
+    if (command.action != kj::CommandLine::Action::Run) {
+        std::FILE* out = command.action == kj::CommandLine::Action::Print ? stdout : stderr;
+        std::fputs(command.text.c_str(), out);
+        return std::fflush(out) == 0 ? command.status : 1;
+    }
+
     const auto folder = ExecutableFolder();
     UseFontAliases(folder);
     QApplication app(argc, argv);
@@ -36,12 +47,12 @@ int main(int argc, char* argv[]) {
     if (kj::userfolder::IsSystemInstall(folder)) {
         const auto env = kj::userfolder::XdgEnvironment::FromProcess();
         const auto user = kj::userfolder::UserFolder(env);
-        std::string error;
-        if (!kj::userfolder::MakeUserFolder(folder, user, kj::userfolder::MusicFolder(env),
-                                            &error)) {
-            QMessageBox::critical(
-                nullptr, kj::Form1::kCaption,
-                QString::fromStdString("Cannot make your jukebox folder: " + error));
+        std::string error = kj::userfolder::HomeProblem(env);
+        if (!error.empty() || !kj::userfolder::MakeUserFolder(
+                                  folder, user, kj::userfolder::MusicFolder(env), &error)) {
+            const std::string text = "Cannot make your jukebox folder: " + error;
+            std::fprintf(stderr, "kestrivane-jukebox: %s\n", text.c_str());
+            QMessageBox::critical(nullptr, kj::Form1::kCaption, QString::fromStdString(text));
             return 1;
         }
         options.programFolder = options.pictureFolder = user;

@@ -4,16 +4,24 @@
 
 namespace kj::player {
 
-std::filesystem::path PlayerFolder() {
+std::filesystem::path PlayerFolder(std::string* error) {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return std::filesystem::current_path();
     if (!userfolder::IsSystemInstall(exe.parent_path()))
         return exe.parent_path();
-    const auto folder = userfolder::UserFolder(userfolder::XdgEnvironment::FromProcess()) /
-                        userfolder::kPlayerFolderName;
-    std::filesystem::create_directories(folder, ec); // started alone, before any jukebox made it
+    const auto env = userfolder::XdgEnvironment::FromProcess();
+    if (const std::string problem = userfolder::HomeProblem(env); !problem.empty()) {
+        if (error)
+            *error = problem;
+        return {};
+    }
+    // Started alone, before any jukebox made it: made as the jukebox makes it, and checked alike.
+    const auto user = userfolder::UserFolder(env);
+    const auto folder = user / userfolder::kPlayerFolderName;
+    if (!userfolder::MakeOwnFolder(user, error) || !userfolder::MakeOwnFolder(folder, error))
+        return {};
     return folder;
 }
 

@@ -40,7 +40,12 @@ int main(int argc, char** argv) {
 
     // The event loop of the remote control; the window and the signals join it below.
     QCoreApplication app(argc, argv);
-    const auto folder = player::PlayerFolder();
+    std::string folderError;
+    const auto folder = player::PlayerFolder(&folderError);
+    if (folder.empty()) {
+        std::fprintf(stderr, "winamp.exe: %s\n", folderError.c_str());
+        return 1;
+    }
     player::Playback playback([fd = wake.get()] {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);

@@ -27,6 +27,25 @@ bool WriteIfMissing(const fs::path& file, std::string_view contents, std::string
     return files::WriteFileAtomically(file, contents, error);
 }
 
+// The sample settings filled in with the folders, unless there are settings already. Each folder
+// fills one line; one that would break its line, or split the music folder in two, is refused
+// rather than written.
+bool WriteSettingsIfMissing(const fs::path& file, std::string_view sample, const fs::path& player,
+                            const fs::path& music, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)))
+        return true;
+    const std::string winampPath = (player / "").string(), dirs = (music / "").string();
+    if (!FitsSetting(winampPath, false))
+        return Fail(error, "the player folder \"" + winampPath +
+                               "\" cannot be written in jukebox.ini (it holds a line break)");
+    if (!FitsSetting(dirs, true))
+        return Fail(error, "the music folder \"" + dirs +
+                               "\" cannot be written in jukebox.ini (it holds a \";\" or a line "
+                               "break); set XDG_MUSIC_DIR to another folder");
+    return files::WriteFileAtomically(file, FillSample(sample, winampPath, dirs), error);
+}
+
 // The pictures of the look, in the jukebox's two formats, named in any case.
 bool IsPicture(const fs::path& file) {
     const std::string name = file.filename().string();
@@ -89,17 +108,18 @@ std::string FillSample(std::string_view sample, std::string_view winampPath,
 
 bool MakeUserFolder(const fs::path& programFolder, const fs::path& userFolder,
                     const fs::path& music, std::string* error) {
+    // The player started from the folder is only as safe as the folders it lies in.
     const fs::path player = userFolder / kPlayerFolderName;
+    if (!MakeOwnFolder(userFolder, error) || !MakeOwnFolder(player, error))
+        return false;
     std::error_code ec;
-    for (const fs::path& folder : {userFolder, userFolder / "Albums", player})
-        if (fs::create_directories(folder, ec); ec)
-            return Fail(error, "cannot make " + folder.string(), ec);
+    if (fs::create_directories(userFolder / "Albums", ec); ec)
+        return Fail(error, "cannot make " + (userFolder / "Albums").string(), ec);
 
     const auto sample = files::ReadWholeFile(programFolder / kSampleSettings);
     if (!sample)
         return Fail(error, "cannot read " + (programFolder / kSampleSettings).string());
-    const std::string settings = FillSample(*sample, (player / "").string(), (music / "").string());
-    return WriteIfMissing(userFolder / "jukebox.ini", settings, error) &&
+    return WriteSettingsIfMissing(userFolder / "jukebox.ini", *sample, player, music, error) &&
            WriteIfMissing(userFolder / "rndbuffer.m3u", "", error) &&
            CopyPictures(programFolder, userFolder, error) &&
            WriteIfMissing(player / "winamp.ini", "[Winamp]\n", error) &&

@@ -21,8 +21,9 @@ std::string FillSample(std::string_view sample, std::string_view winampPath, std
 // sample, naming the user's player folder and `music`), an empty "rndbuffer.m3u", "Albums",
 // copies of the pictures, and the player's folder "player" with "winamp.ini", an empty
 // "winamp.m3u" and "winamp.exe", a link to the installed player that is kept pointing at it (a
-// real program put there instead is left alone). False with the reason in `error` when a part
-// cannot be made.
+// real program put there instead is left alone). The folder and "player" are made private
+// (MakeOwnFolder) and refused when another user owns or may write them. False with the reason in
+// `error` when a part cannot be made or a new "jukebox.ini" could not hold the folders.
 bool MakeUserFolder(const std::filesystem::path& programFolder,
                     const std::filesystem::path& userFolder, const std::filesystem::path& music,
                     std::string* error);

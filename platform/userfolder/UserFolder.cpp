@@ -2,8 +2,11 @@
 
 #include "platform/files/WholeFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -32,6 +35,15 @@ XdgEnvironment XdgEnvironment::FromProcess() {
     return env;
 }
 
+bool FitsSetting(std::string_view value, bool folderList) {
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || (folderList && c == ';'))
+            return false;
+    }
+    return true;
+}
+
 bool IsSystemInstall(const fs::path& programFolder) {
     std::error_code ec;
     return fs::is_regular_file(programFolder.parent_path() / kSystemMarker, ec);
@@ -43,6 +55,39 @@ fs::path DataHome(const XdgEnvironment& env) {
 
 fs::path UserFolder(const XdgEnvironment& env) {
     return DataHome(env) / kFolderName;
+}
+
+std::string HomeProblem(const XdgEnvironment& env) {
+    if (env.home.empty())
+        return "HOME is not set and the password database names no home folder for this user; "
+               "set HOME to your home folder";
+    if (!Absolute(env.home))
+        return "the home folder \"" + env.home + "\" is not an absolute path; set HOME to one";
+    return {};
+}
+
+bool MakeOwnFolder(const fs::path& folder, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    std::error_code ec;
+    if (fs::create_directories(folder.parent_path(), ec); ec)
+        return fail("cannot make " + folder.parent_path().string() + ": " + ec.message());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail("cannot make " + folder.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return fail("cannot read " + folder.string() + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return fail("cannot make " + folder.string() + ": something else is in the way");
+    if (st.st_uid != ::geteuid())
+        return fail(folder.string() + " belongs to another user; move it aside");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return fail(folder.string() + " may be written by other users; chmod go-w '" +
+                    folder.string() + "'");
+    return true;
 }
 
 fs::path MusicDirOfUserDirs(std::string_view text, const fs::path& home) {
@@ -71,12 +116,15 @@ fs::path MusicDirOfUserDirs(std::string_view text, const fs::path& home) {
 }
 
 fs::path MusicFolder(const XdgEnvironment& env) {
-    if (Absolute(env.musicDir))
+    const auto usable = [](const std::string& folder) {
+        return Absolute(folder) && FitsSetting(folder, true);
+    };
+    if (usable(env.musicDir))
         return env.musicDir;
     const fs::path config =
         Absolute(env.configHome) ? fs::path(env.configHome) : fs::path(env.home) / ".config";
     if (const auto dirs = files::ReadWholeFile(config / "user-dirs.dirs"))
-        if (auto music = MusicDirOfUserDirs(*dirs, env.home); !music.empty())
+        if (auto music = MusicDirOfUserDirs(*dirs, env.home); usable(music.string()))
             return music;
     return fs::path(env.home) / "Music";
 }

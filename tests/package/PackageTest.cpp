@@ -136,8 +136,6 @@ protected:
     fs::path mine = home / ".local/share/kestrivane-jukebox";
 
     pid_t jukebox_ = -1;
-
-private:
     static inline fs::path deb_;
 };
 
@@ -189,6 +187,16 @@ TEST_F(Package, AFreshUserGetsTheirFolderHearsASongAndKeepsTheStateThere) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
+// Japanese, Chinese and Korean titles need a font that none of the look's fonts is: the package
+// brings one (the card's drawing of such a title is tested with the font aliases in assets/).
+TEST_F(Package, ItBringsAFontForCjkTitles) {
+    EXPECT_EQ(Shell("dpkg-deb -f '" + deb_.string() +
+                    "' Depends | grep -q 'fonts-wqy-microhei | fonts-noto-cjk'"),
+              0);
+    const auto aliases = ReadWholeFile(installed / "jukebox/fonts.conf").value_or("");
+    EXPECT_NE(aliases.find("<family>WenQuanYi Micro Hei</family>"), std::string::npos);
+}
+
 // The value of `key` in an entry or unit file; empty when it has none.
 std::string Value(const std::string& text, const std::string& key) {
     const auto at = text.find("\n" + key + "=");
@@ -215,11 +223,13 @@ TEST_F(Package, DesktopAndKioskEntriesStartWhatIsInstalled) {
     EXPECT_TRUE(fs::is_regular_file(root / "usr/share/icons/hicolor/scalable/apps" /
                                     (Value(jukebox, "Icon") + ".svg")));
 
-    // The kiosk start: a user unit that restarts the jukebox after a crash, and the autostart
-    // entry that starts that unit.
+    // The kiosk start: a user unit that restarts the jukebox however it ended, the quit key's
+    // status 0 included (only a stop by systemd leaves it down), and the autostart entry that
+    // starts that unit.
     const auto unit = *ReadWholeFile(root / "usr/lib/systemd/user/kestrivane-jukebox.service");
     EXPECT_TRUE(installedProgram(Value(unit, "ExecStart")));
-    EXPECT_EQ(Value(unit, "Restart"), "on-failure");
+    EXPECT_EQ(Value(unit, "Restart"), "always");
+    EXPECT_EQ(Value(unit, "RestartPreventExitStatus"), "");
     const auto kiosk =
         *ReadWholeFile(root / "usr/share/kestrivane-jukebox/kestrivane-jukebox-kiosk.desktop");
     EXPECT_NE(Value(kiosk, "Exec").find("systemctl --user start kestrivane-jukebox.service"),

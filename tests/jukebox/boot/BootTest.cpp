@@ -305,6 +305,46 @@ TEST_F(Boot, AMissingDirsKeyBootsAnEmptyLibrary) {
     EXPECT_EQ(ReadFile(player.file("winamp.m3u")), "#EXTM3U\n");
 }
 
+// A library with no song shows blank cards (none of the captions the cards are made with) and
+// says, on the screen and the standard error, where it looked and which setting names it.
+TEST_F(Boot, AnEmptyLibraryShowsBlankCardsAndWhereTheSongsGo) {
+    Extlist("MP3");
+    const std::string ini = program + "/jukebox.ini";
+    const std::string missing = music + "/gone";
+    struct Case {
+        const char* name;
+        std::string dirsLine, headline, folders;
+    };
+    const Case cases[] = {
+        {"an empty folder", "Dirs=" + music + "\n", "No songs in the music folder", music},
+        {"a missing folder", "Dirs=" + missing + "/\n", "The music folder is missing",
+         missing + " (missing)"},
+        {"no Dirs key", "", "No music folder is set", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(ini, "[Kestrivane]\nWinampPath=" + player.folder() + "\n" + c.dirsLine);
+        const pid_t pid = player.start();
+        const auto form = Make();
+        testing::internal::CaptureStderr();
+        RunBoot(*form, [&] { form->close(); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(shown.empty());
+        const Screen& view = form->View();
+        for (int i = 0; i < kCardCount; ++i)
+            for (const Label* l : {&view.lblSong[i], &view.lblArtist[i], &view.lblTagNum[i]})
+                EXPECT_EQ(l->caption().toStdString(), "") << "card " << i;
+        EXPECT_EQ(view.SongNP.caption().toStdString(), c.headline);
+        EXPECT_EQ(view.ArtistNP.caption().toStdString(), c.folders);
+        const std::string remedy = view.lblBootProgress.caption().toStdString();
+        EXPECT_NE(remedy.find("Dirs in [Kestrivane] of " + ini), std::string::npos) << remedy;
+        EXPECT_NE(err.find(c.headline), std::string::npos) << err;
+        EXPECT_NE(err.find(remedy), std::string::npos) << err;
+        EXPECT_TRUE(PlayerEnds(pid));
+        ended.clear();
+    }
+}
+
 // The player ends between the start-up and the boot: every message goes nowhere at once, the
 // playlist is what the last "winamp.m3u" held (nothing without one), and the status poll's first
 // tick closes the window, saving no song.

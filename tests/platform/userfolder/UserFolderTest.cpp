@@ -5,6 +5,8 @@
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,33 @@ TEST(UserFolder, XdgFoldersFollowTheirVariablesOnlyWhenAbsolute) {
         EXPECT_EQ(UserFolder(c.env), c.data) << c.env.dataHome;
         EXPECT_EQ(MusicFolder(c.env), c.music) << c.env.musicDir;
     }
+}
+
+// A home that is empty or relative would put every folder under the folder the program was
+// started in, where anybody may have put a player to be started.
+TEST(UserFolder, AnEmptyOrRelativeHomeIsRefusedWithTheRemedy) {
+    for (const char* home : {"", ".", "home/a", "./x"}) {
+        const std::string problem = HomeProblem({home, "/data", "", ""});
+        EXPECT_NE(problem.find("HOME"), std::string::npos) << "'" << home << "': " << problem;
+    }
+    EXPECT_EQ(HomeProblem({"/home/a", "", "", ""}), "");
+}
+
+// Dirs is one line of folders separated by ";": a music folder holding either would be split in
+// two or start a line of its own in the new jukebox.ini.
+TEST(UserFolder, MusicFoldersThatASettingsLineCannotHoldArePassedOver) {
+    EXPECT_TRUE(FitsSetting("/srv/Rock & Pop/", true));
+    EXPECT_TRUE(FitsSetting("/home/a;b/player/", false));
+    for (const char* bad : {"/m;/etc", "/m\nCredits=1", "/m\r\n[controls]", "/m\tx", "/m\x7f"})
+        EXPECT_FALSE(FitsSetting(bad, true)) << bad;
+    EXPECT_FALSE(FitsSetting("/p\nCredits=1/", false));
+
+    kj::test::TempTree tree;
+    tree.file("config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/a;b\"\n");
+    XdgEnvironment env{"/home/a", "", tree.path("config"), "/tunes\nCredits=1"};
+    EXPECT_EQ(MusicFolder(env), "/home/a/Music");
+    env.musicDir = "/tunes;/etc";
+    EXPECT_EQ(MusicFolder(env), "/home/a/Music");
 }
 
 TEST(UserFolder, MusicFolderOfUserDirsAsXdgUserDirWritesIt) {
@@ -131,6 +160,61 @@ TEST_F(Installed, LaterStartsKeepTheUsersFilesAndFollowTheInstall) {
     tree.file(fs::relative(user / "player/winamp.exe", tree.root()).string(), "own player");
     ASSERT_TRUE(MakeUserFolder(program, user, music, &error)) << error;
     EXPECT_EQ(ReadWholeFile(user / "player/winamp.exe"), "own player");
+}
+
+TEST_F(Installed, ANewSettingsFileIsNeverWrittenWithLinesItsFoldersWouldAdd) {
+    for (const fs::path bad : {tree.path("a;b"), tree.path("m\nCredits=1\n[controls]\ncoin=32")}) {
+        std::string error;
+        EXPECT_FALSE(MakeUserFolder(program, user, bad, &error)) << bad;
+        EXPECT_NE(error.find("XDG_MUSIC_DIR"), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(user / "jukebox.ini"));
+    }
+    // A folder whose name breaks the WinampPath line.
+    std::string error;
+    const fs::path odd = tree.path("data\nCredits=1/kestrivane-jukebox");
+    EXPECT_FALSE(MakeUserFolder(program, odd, music, &error));
+    EXPECT_FALSE(fs::exists(odd / "jukebox.ini"));
+
+    // Settings the user has already are kept and not refused.
+    ASSERT_TRUE(MakeUserFolder(program, user, music, &error)) << error;
+    EXPECT_TRUE(MakeUserFolder(program, user, tree.path("a;b"), &error)) << error;
+}
+
+// The folder the player is started from must be the user's alone, as the runtime folder is.
+TEST_F(Installed, TheFolderAndItsPlayerFolderAreTheUsersAlone) {
+    const mode_t old = ::umask(002); // a user-private-group umask makes folders group-writable
+    std::string error;
+    const bool made = MakeUserFolder(program, user, music, &error);
+    ::umask(old);
+    ASSERT_TRUE(made) << error;
+    for (const fs::path& folder : {user, user / "player"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+
+    for (const fs::path& folder : {user, user / "player"}) {
+        for (const mode_t mode : {0777, 0775, 0757}) {
+            ::chmod(folder.c_str(), mode);
+            EXPECT_FALSE(MakeUserFolder(program, user, music, &error)) << folder << mode;
+            EXPECT_NE(error.find("chmod go-w '" + folder.string() + "'"), std::string::npos)
+                << error;
+        }
+        ::chmod(folder.c_str(), 0755); // readable by others is fine
+        EXPECT_TRUE(MakeUserFolder(program, user, music, &error)) << error;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            EXPECT_FALSE(MakeUserFolder(program, user, music, &error)) << folder;
+            EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+            ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        }
+    }
+    // A planted player folder is refused before anything is linked or written in it.
+    fs::remove_all(user);
+    fs::create_directories(user / "player");
+    ::chmod((user / "player").c_str(), 0777);
+    EXPECT_FALSE(MakeUserFolder(program, user, music, &error));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user / "player/winamp.exe")));
 }
 
 TEST_F(Installed, AFolderThatCannotBeMadeSaysWhy) {
