@@ -12,6 +12,7 @@
 
 #include "jukebox/Screen.h"
 #include "jukebox/browser/cards/CardTags.h"
+#include "jukebox/browser/cards/CoverLoader.h"
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
@@ -197,8 +198,11 @@ public:
     // program; a cover not found, or that is no picture, hides its element.
     void GetAlbum(const std::string& Album);
     // Shows the covers of the song file `songPath`: its album's from "Albums", else its
-    // embedded pictures, else the pictures in its folder.
+    // embedded pictures, else the pictures in its folder. They are found and decoded off the
+    // window's thread and shown when ready.
     void ShowCoversOf(const std::string& songPath);
+    // Whether covers asked for are still being found.
+    bool CoversPending() const { return coverLoader_.pending(); }
     // Asks the player to play the entry on the selected card (PageStart() + CurrentCard); the
     // caller has made sure the card is not empty.
     void PlaySelectedCard();
@@ -228,6 +232,8 @@ private:
 
     // The tags the cards and covers read, with the texts of the songs read lately.
     browser::CardTags cardTags_;
+    browser::CoverLoader coverLoader_{
+        [this](const browser::CoverPictures& covers) { ShowCovers(covers); }};
 
 public:
     // ---- Keyboard commands (Form1Keys.cpp) -----------------------------------------------

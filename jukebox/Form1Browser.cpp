@@ -47,9 +47,8 @@ void Form1::GetAlbum(const std::string& Album) {
 }
 
 void Form1::ShowCoversOf(const std::string& songPath) {
-    ShowCovers(browser::SongCovers(browser::CoversFolder(ProgramFolder()),
-                                   cardTags_.read(songPath).album, songPath,
-                                   screen_.AlbumCover.size(), screen_.AlbumCoverB.size()));
+    coverLoader_.load(browser::CoversFolder(ProgramFolder()), cardTags_.read(songPath).album,
+                      songPath, screen_.AlbumCover.size(), screen_.AlbumCoverB.size());
 }
 
 void Form1::ShowCovers(const browser::CoverPictures& covers) {

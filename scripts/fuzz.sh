@@ -23,6 +23,10 @@ else
     mapfile -t targets < <(sed -n 's/^kj_fuzz(\([a-z0-9_]*\) .*/\1/p' "$root/fuzz/CMakeLists.txt")
 fi
 
+# Inputs may grow to the largest seed unless a target needs more: song files reach their faults
+# only past a few hundred kilobytes (a tag nesting its frames thousands deep).
+declare -A max_len=([song_tags]=1048576)
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 failed=()
@@ -35,7 +39,9 @@ for t in "${targets[@]}"; do
     log="$build/fuzz-$t.log"
     echo "== $t: ${seconds} s"
     status=0
-    "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+    [[ -n "${max_len[$t]:-}" ]] && options+=(-max_len="${max_len[$t]}")
+    "$program" "${options[@]}" \
         -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$t" "$root/fuzz/regressions/$t" \
         >"$log" 2>&1 || status=$?
     execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

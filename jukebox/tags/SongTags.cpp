@@ -1,8 +1,8 @@
 #include "jukebox/tags/SongTags.h"
 
-#include <array>
+#include "jukebox/tags/GuardedStream.h"
+
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -14,7 +14,6 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
@@ -23,56 +22,11 @@
 namespace kj::tags {
 namespace {
 
-using Bytes = std::array<unsigned char, 10>;
-
-bool ReadAt(std::ifstream& in, std::uint64_t offset, Bytes& out, std::size_t count) {
-    in.seekg(std::streamoff(offset));
-    return bool(in.read(reinterpret_cast<char*>(out.data()), std::streamsize(count)));
-}
-
-// The size of a leading ID3v2 tag (header, body and footer) starting at `offset`; 0 when there
-// is none.
-std::uint64_t Id3v2SizeAt(std::ifstream& in, std::uint64_t offset) {
-    Bytes b{};
-    if (!ReadAt(in, offset, b, 10) || b[0] != 'I' || b[1] != 'D' || b[2] != '3')
-        return 0;
-    const std::uint64_t body = (std::uint64_t(b[6] & 0x7F) << 21) | ((b[7] & 0x7F) << 14) |
-                               ((b[8] & 0x7F) << 7) | (b[9] & 0x7F);
-    return 10 + body + ((b[5] & 0x10) ? 10 : 0);
-}
-
-// TagLib reads a tag block whole, pictures included, even for text. The blocks that can be
-// measured cheaply before that (a leading ID3v2 tag, FLAC's metadata blocks) are checked here;
-// other containers' tags are bounded by the file's own size.
-bool TagsTooLarge(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return true;
-    const std::uint64_t id3 = Id3v2SizeAt(in, 0);
-    if (id3 > kMaxTagBytes)
-        return true;
-    Bytes b{};
-    if (!ReadAt(in, id3, b, 4) || std::string_view(reinterpret_cast<char*>(b.data()), 4) != "fLaC")
-        return false;
-    std::uint64_t at = id3 + 4, total = 0;
-    for (bool last = false; !last;) {
-        if (!ReadAt(in, at, b, 4))
-            return false; // cut short: TagLib stops there as well
-        last = b[0] & 0x80;
-        const std::uint64_t length = (std::uint64_t(b[1]) << 16) | (b[2] << 8) | b[3];
-        total += length;
-        if (total > kMaxTagBytes)
-            return true;
-        at += 4 + length;
-    }
-    return false;
-}
-
 // A song opened for reading only (TagLib opens a file for writing whenever it may), its tags
 // parsed and its audio left alone.
 struct OpenSong {
-    explicit OpenSong(const std::string& path) : stream(path.c_str(), true), ref(&stream, false) {}
-    TagLib::FileStream stream; // outlives ref, which reads through it
+    explicit OpenSong(const std::string& path) : stream(path, kMaxTagBytes), ref(&stream, false) {}
+    GuardedStream stream; // outlives ref, which reads through it
     TagLib::FileRef ref;
 };
 
@@ -80,10 +34,10 @@ struct OpenSong {
 // read, or is of no format TagLib knows.
 std::unique_ptr<OpenSong> Open(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || TagsTooLarge(path))
+    if (!std::filesystem::is_regular_file(path, ec))
         return nullptr;
     auto song = std::make_unique<OpenSong>(path);
-    return song->ref.isNull() ? nullptr : std::move(song);
+    return song->ref.isNull() || song->stream.overrun() ? nullptr : std::move(song);
 }
 
 // The file's tags other than ID3v1, best first: clsID3 alone reads ID3v1, through the jukebox's

@@ -11,8 +11,9 @@
 
 namespace kj::tags {
 
-// Tags larger than this are not read at all (a 100 MB picture frame would otherwise be copied
-// into memory whole); the song then counts as having no such tags.
+// TagLib may read at most this much of a song in all (it reads a tag block whole: a 100 MB
+// picture frame would otherwise be copied into memory); a song whose tags need more counts as
+// having no such tags.
 constexpr std::uint64_t kMaxTagBytes = 32u << 20;
 // Each text field is cut to this many characters, so a cache of texts stays small.
 constexpr int kMaxTextLength = 1024;

@@ -9,17 +9,51 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kj::player::mpris {
 namespace {
 
-QString TemplateFolder() {
+constexpr char kFolderPrefix[] = "winamp-covers-";
+constexpr char kLockName[] = ".in-use";
+
+QString BaseFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const QString base = runtime && *runtime && QDir(QString::fromLocal8Bit(runtime)).exists()
-                             ? QString::fromLocal8Bit(runtime)
-                             : QDir::tempPath();
-    return base + QStringLiteral("/winamp-covers-XXXXXX");
+    return runtime && *runtime && QDir(QString::fromLocal8Bit(runtime)).exists()
+               ? QString::fromLocal8Bit(runtime)
+               : QDir::tempPath();
+}
+
+// Removes the picture folders in `base` of this user that no running player holds (by the lock
+// on its marker file, which ends with the process that took it). Links and other users' folders
+// are left alone.
+void RemoveStaleFolders(const QString& base) {
+    const QStringList names = QDir(base).entryList({QString::fromLatin1(kFolderPrefix) + u'*'},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QByteArray folder = QFile::encodeName(base + u'/' + name);
+        struct stat st {};
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        const int fd =
+            ::open((folder + '/' + kLockName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool inUse = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!inUse)
+            QDir(QFile::decodeName(folder)).removeRecursively();
+    }
+}
+
+QString TemplateFolder() {
+    const QString base = BaseFolder();
+    RemoveStaleFolders(base);
+    return base + u'/' + QString::fromLatin1(kFolderPrefix) + QStringLiteral("XXXXXX");
 }
 
 // The extension that tells viewers the picture's kind; empty for a kind they may not know.
@@ -35,7 +69,19 @@ QString Extension(const QByteArray& data) {
 
 } // namespace
 
-CoverArt::CoverArt() : dir_(TemplateFolder()) {}
+CoverArt::CoverArt() : dir_(TemplateFolder()) {
+    if (!dir_.isValid())
+        return;
+    lock_ = ::open(QFile::encodeName(dir_.filePath(QString::fromLatin1(kLockName))).constData(),
+                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ >= 0)
+        ::flock(lock_, LOCK_EX | LOCK_NB);
+}
+
+CoverArt::~CoverArt() {
+    if (lock_ >= 0)
+        ::close(lock_);
+}
 
 QString CoverArt::urlFor(const std::string& songPath) {
     removeWritten();

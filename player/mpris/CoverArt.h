@@ -10,8 +10,13 @@ namespace kj::player::mpris {
 
 class CoverArt {
 public:
-    // The private folder goes into the runtime folder, else the system's temporary folder.
+    // The private folder goes into the runtime folder, else the system's temporary folder; the
+    // folders there that earlier players of this user left behind (a crash leaves its folder)
+    // are removed first.
     CoverArt();
+    ~CoverArt();
+    CoverArt(const CoverArt&) = delete;
+    CoverArt& operator=(const CoverArt&) = delete;
 
     // The file URL of the picture of the song at `songPath`: its embedded front cover (else its
     // first embedded picture), else the cover, folder, front or album picture in its folder;
@@ -23,6 +28,7 @@ private:
     void removeWritten();
 
     QTemporaryDir dir_;
+    int lock_ = -1;   // held while the folder is in use, so that no other player removes it
     QString written_; // the file holding the embedded picture shown now
     int count_ = 0;
 };

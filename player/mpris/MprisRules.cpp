@@ -3,9 +3,7 @@
 #include "platform/messages/PlayerMessages.h"
 
 #include <QDBusObjectPath>
-#include <QFileInfo>
 #include <QStringList>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -72,8 +70,12 @@ double RemoteVolume(double volume) {
 }
 
 QString FileUrl(const std::string& path) {
-    return QUrl::fromLocalFile(QFileInfo(FromBytes(path)).absoluteFilePath())
-        .toString(QUrl::FullyEncoded);
+    // The path's own bytes, escaped one by one: a name that is no UTF-8 still names its file.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().native();
+    const QByteArray bytes(absolute.data(), qsizetype(absolute.size()));
+    return QStringLiteral("file://") +
+           QString::fromLatin1(bytes.toPercentEncoding("/!$&'()*+,;=:@"));
 }
 
 QString StatusText(Playback::State state) {

@@ -27,7 +27,8 @@ win::WindowMessage VolumeMessage(double volume);
 // The player's volume (0..255) as the remote reads it.
 double RemoteVolume(double volume);
 
-// The URL of the file at `path` (made absolute), every byte outside the plain set escaped.
+// The URL of the file at `path` (made absolute), every byte of the path outside the plain set
+// escaped as it is, whatever its encoding.
 QString FileUrl(const std::string& path);
 
 // "Playing", "Paused" or "Stopped".

@@ -177,6 +177,43 @@ TEST_F(Remote, MetadataOfEachSongWithItsPicture) {
     EXPECT_EQ(meta("mpris:artUrl"), "");
 }
 
+// A song whose tag nests chapter frames 20,000 deep (TagLib read them by recursion until the
+// player's stack overflowed) and whose name is no UTF-8: the remote reads it and the player
+// serves on, naming the file by its own bytes.
+TEST_F(Remote, AHostileSongLeavesThePlayerServing) {
+    const auto bytes = [](std::uint32_t n, int shift) {
+        std::string out;
+        for (int i = 3; i >= 0; --i)
+            out += char((n >> (i * shift)) & ((1u << shift) - 1));
+        return out;
+    };
+    const std::string title("TIT2\0\0\0\x05\0\0\0Deep", 15);
+    constexpr int kDepth = 20000, kLevel = 28; // a header and the fields of one chapter
+    std::string frames;
+    for (int level = 0; level < kDepth; ++level)
+        frames += "CHAP" + bytes(std::uint32_t((kDepth - level) * kLevel - 10 + title.size()), 8) +
+                  std::string("\0\0c\0", 4) + std::string(16, '\0');
+    frames += title;
+    const std::string hostile = player.file("chapters \xE9.mp3");
+    WriteFile(hostile, "ID3" + std::string("\x03\0\0", 3) + bytes(std::uint32_t(frames.size()), 7) +
+                           frames + ReadFile(Songs().plain));
+    ASSERT_EQ(player.add(hostile), 1);
+
+    player.command(kPlay);
+    ASSERT_TRUE(reaches(1, 0));
+    for (long entry = 1; entry <= 3; ++entry) {
+        player.command(kNext);
+        ASSERT_TRUE(reaches(1, entry)) << player.log();
+    }
+    const auto meta = [&](const std::string& key) {
+        return Ctl("metadata --format '{{" + key + "}}'");
+    };
+    EXPECT_EQ(meta("xesam:url"), "file://" + player.folder() + "/chapters%20%E9.mp3");
+    EXPECT_EQ(meta("mpris:artUrl"), "");
+    EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 0), -1) << player.log();
+    EXPECT_EQ(player.user(0, kCurrent), 3);
+}
+
 TEST_F(Remote, EveryChangeIsSignalled) {
     // A remote that only listens: it sees changes made through the message table, as the jukebox
     // makes them, without asking.

@@ -92,6 +92,17 @@ TEST(MprisRules, MetadataNamesTheSongOrNoTrack) {
     EXPECT_EQ(m.value("mpris:artUrl").toString(), "file:///tmp/cover-1.jpg");
     EXPECT_EQ(m.value("xesam:url").toString(), "file:///music/a%20b/Song%20%C3%84.mp3");
 
+    // A name that is no UTF-8 (Latin-1 here) keeps its bytes; a relative one is made absolute.
+    for (const auto& [path, url] :
+         {std::pair<std::string, std::string>{"/music/\xC9t\xE9 #1?.mp3",
+                                              "file:///music/%C9t%E9%20%231%3F.mp3"},
+          {"/music/./a//(b)/../c.mp3", "file:///music/a/c.mp3"},
+          {"x.mp3", "file://" + std::filesystem::current_path().string() + "/x.mp3"}}) {
+        t.path = path;
+        EXPECT_EQ(Metadata(t).value("xesam:url").toString().toStdString(), url) << path;
+    }
+    t.path = "/music/a b/Song \xC3\x84.mp3";
+
     // Without tags the file names the song, and nothing else is claimed.
     t.info = {};
     t.artUrl.clear();

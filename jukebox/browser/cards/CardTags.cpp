@@ -30,8 +30,11 @@ SongText CardTags::read(const std::string& path) {
             v1 = {id3::fromWindows1252(tag.Title()), id3::fromWindows1252(tag.Artist()),
                   TrimSpaces(id3::fromWindows1252(tag.Album()))};
     }
-    if (NamesSong(v1) && !preferFullTags_)
+    if (NamesSong(v1) && !preferFullTags_) {
+        if (v1.album.isEmpty()) // the covers are found by album: take the other tags' one
+            v1.album = TrimSpaces(cache_.read(path).album);
         return v1;
+    }
 
     const tags::SongText other = cache_.read(path);
     SongText full{other.title, other.artist, TrimSpaces(other.album)};

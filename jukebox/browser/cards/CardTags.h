@@ -25,9 +25,9 @@ public:
         : preferFullTags_(preferFullTags), cache_(cachedSongs) {}
 
     // The song's text: an ID3v1 tag that names a title or an artist gives all three fields,
-    // exactly as read; otherwise the other tags, when they name a title or an artist (the album
-    // falls back to ID3v1's); otherwise whatever album either gives. With PreferFullTags the
-    // other tags are asked first.
+    // exactly as read, its album from the other tags when it names none; otherwise the other tags,
+    // when they name a title or an artist (the album falls back to ID3v1's); otherwise whatever
+    // album either gives. With PreferFullTags the other tags are asked first.
     SongText read(const std::string& path);
 
     bool preferFullTags() const { return preferFullTags_; }

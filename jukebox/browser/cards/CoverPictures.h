@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <string>
 
-class QIODevice;
-
 namespace kj::browser {
 
 // Pictures larger than this (encoded) or with a side above kMaxPictureSide are not decoded.
@@ -23,9 +21,9 @@ struct CoverPictures {
     QImage back;  // null: no picture for the second box
 };
 
-// The picture `device` holds, decoded at `box` (its natural size when `box` is not valid); null
-// when it is no picture or exceeds the limits above.
-QImage DecodePicture(QIODevice& device, QSize box);
+// The picture `bytes` hold, decoded at `box` (its natural size when `box` is not valid) in a
+// full-colour format; null when it is no picture, exceeds the limits above, or is a JPEG picture
+// too costly to decode (JpegShape.h).
 QImage DecodePicture(const QByteArray& bytes, QSize box);
 QImage DecodePicture(const std::filesystem::path& file, QSize box);
 

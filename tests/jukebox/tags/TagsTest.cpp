@@ -2,8 +2,8 @@
 // outside taggers tagged.
 #include "jukebox/tags/SongTags.h"
 #include "jukebox/tags/TextCache.h"
-#include "tests/support/TagFiles.h"
 #include "tests/support/ModernSongs.h"
+#include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 
 #include <QImage>
@@ -32,6 +32,73 @@ const char* const kTitle = "\xC3\x89"
 const char* const kArtist = "Jay-Kay \xE2\x98\x85";           // a star
 const char* const kAlbum = "Morgenr\xC3\xB8"
                            "de";
+
+long PeakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::string Synchsafe(std::uint32_t n) {
+    return {char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F), char(n & 0x7F)};
+}
+
+std::string BigEndian(std::uint32_t n) {
+    return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+}
+
+std::string FrameHeader(int version, std::string_view id, std::size_t size, char flags = 0) {
+    return std::string(id) +
+           (version == 3 ? BigEndian(std::uint32_t(size)) : Synchsafe(std::uint32_t(size))) + '\0' +
+           flags;
+}
+
+std::string Frame(int version, std::string_view id, const std::string& body, char flags = 0) {
+    return FrameHeader(version, id, body.size(), flags) + body;
+}
+
+std::string Id3Tag(int version, const std::string& frames) {
+    return "ID3" + std::string{char(version), '\0', '\0'} +
+           Synchsafe(std::uint32_t(frames.size())) + frames;
+}
+
+std::string TitleFrame(int version, std::string_view title) {
+    return Frame(version, "TIT2", '\0' + std::string(title));
+}
+
+// `depth` chapter frames, chapters and tables of contents in turn, each inside the one before,
+// the innermost holding a title. Written from the outside in, each frame's size known
+// beforehand.
+std::string NestedChapters(int version, int depth) {
+    const std::string innermost = TitleFrame(version, "Deep");
+    const std::string chapter = std::string("c\0", 2) + std::string(16, '\0');
+    const std::string toc("t\0\x03\0", 4); // no child ids
+    std::size_t inside = innermost.size();
+    for (int level = 0; level < depth; ++level)
+        inside += 10 + (level % 2 ? toc : chapter).size();
+    std::string out;
+    out.reserve(inside);
+    for (int level = 0; level < depth; ++level) {
+        const std::string& fields = level % 2 ? toc : chapter;
+        inside -= 10;
+        out += FrameHeader(version, level % 2 ? "CTOC" : "CHAP", inside) + fields;
+        inside -= fields.size();
+    }
+    return out + innermost;
+}
+
+// A WAV file of a few silent samples with `tag` in its "ID3 " chunk.
+std::string WavWithId3(const std::string& tag) {
+    const auto le32 = [](std::uint32_t n) {
+        return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+    };
+    const std::string fmt = std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(16000) +
+                            std::string("\x02\x00\x10\x00", 4);
+    const std::string chunks = "fmt " + le32(16) + fmt + "data" + le32(16) + std::string(16, '\0') +
+                               "ID3 " + le32(std::uint32_t(tag.size())) + tag +
+                               (tag.size() % 2 ? std::string(1, '\0') : std::string());
+    return "RIFF" + le32(std::uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 TEST_F(ModernTags, EveryFormatGivesTitleArtistAndAlbum) {
     const std::string meta = std::string("-metadata title='") + kTitle + "' -metadata artist='" +
@@ -155,15 +222,114 @@ TEST_F(ModernTags, AHundredMegabytePictureIsNotLoaded) {
             out << chunk;
         out << readFile(song);
     }
-    const auto peakKb = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    };
-    const long before = peakKb();
+    const long before = PeakKb();
     EXPECT_EQ(tags::ReadText(big), tags::SongText{});
     EXPECT_TRUE(tags::ReadPictures(big).empty());
-    EXPECT_LT(peakKb() - before, 20 * 1024) << "kB more at the peak";
+    EXPECT_LT(PeakKb() - before, 20 * 1024) << "kB more at the peak";
+}
+
+// Chapter frames nested 20,000 deep made TagLib recurse until the stack overflowed. Such a tag
+// reads as absent (the song then falls back to its file name); chapters as podcasts carry them
+// read as before.
+TEST_F(ModernTags, DeeplyNestedChaptersReadAsNoTag) {
+    const std::string audio = readFile(makeSong(dir.path("audio.mp3"), "-id3v2_version 0"));
+    ASSERT_FALSE(audio.empty());
+    const auto outer = [](int version, const std::string& chapters) {
+        return Id3Tag(version, TitleFrame(version, "Outer") + chapters);
+    };
+    // A compressed chapter: its contents would be unpacked by TagLib, unseen by any count.
+    const std::string packed = "\x00\x00\x00\x20" + std::string(32, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"deep v23.mp3", outer(3, NestedChapters(3, 20000)) + audio},
+        {"deep v24.mp3", outer(4, NestedChapters(4, 20000)) + audio},
+        {"deep after a byte.mp3", '\0' + outer(3, NestedChapters(3, 20000)) + audio},
+        {"deep.wav", WavWithId3(outer(3, NestedChapters(3, 20000)))},
+        {"ten deep.mp3", outer(4, NestedChapters(4, 10)) + audio},
+        {"compressed.mp3", outer(4, Frame(4, "CHAP", packed, '\x09')) + audio},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name, c.bytes);
+        EXPECT_EQ(tags::ReadText(path), tags::SongText{});
+        EXPECT_TRUE(tags::ReadPictures(path).empty());
+    }
+
+    // A table of contents and two chapters with their titles and a picture, and chapters
+    // nested a few deep, keep their tag.
+    const std::string red = readFile(makePicture(dir.path("red.jpg"), Qt::red));
+    for (int version : {3, 4}) {
+        const std::string picture =
+            Frame(version, "APIC", std::string("\0image/jpeg\0\x03\0", 14) + red);
+        const std::string chapter = [&](std::string_view id) {
+            return Frame(version, "CHAP",
+                         std::string(id) + '\0' + std::string(16, '\0') +
+                             TitleFrame(version, "Part") + picture);
+        }("ch0");
+        const std::string toc = Frame(version, "CTOC",
+                                      std::string("toc\0\x03\x02"
+                                                  "ch0\0ch1\0",
+                                                  14) +
+                                          TitleFrame(version, "Contents"));
+        const std::string podcast = Id3Tag(version, TitleFrame(version, "Outer") + toc + chapter +
+                                                        chapter + NestedChapters(version, 8));
+        for (const std::string& path : {dir.file("podcast.mp3", podcast + audio),
+                                        dir.file("podcast.wav", WavWithId3(podcast))}) {
+            SCOPED_TRACE(path + " " + std::to_string(version));
+            EXPECT_EQ(tags::ReadText(path).title, "Outer");
+        }
+    }
+}
+
+// The 32 MB bound holds wherever TagLib finds a tag: an ID3v2 tag one byte into an MP3 file
+// (TagLib looks for one up to the first MPEG frame) ...
+TEST_F(ModernTags, APictureFrameAfterAJunkByteIsNotLoaded) {
+    const std::string audio = readFile(makeSong(dir.path("audio.mp3"), "-id3v2_version 0"));
+    ASSERT_FALSE(audio.empty());
+    const std::uint32_t picture = 64u << 20, frame = picture + 14;
+    const std::string big = dir.path("big.mp3");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << '\0' << "ID3" << '\x04' << '\0' << '\0' << Synchsafe(frame + 10) << "APIC"
+            << Synchsafe(frame) << std::string(2, '\0') << '\0' << "image/jpeg" << '\0' << '\x03'
+            << '\0';
+        const std::string chunk(1 << 20, '\xAB');
+        for (std::uint32_t written = 0; written < picture; written += chunk.size())
+            out << chunk;
+        out << audio;
+    }
+    const long before = PeakKb();
+    EXPECT_EQ(tags::ReadText(big), tags::SongText{});
+    EXPECT_TRUE(tags::ReadPictures(big).empty());
+    EXPECT_LT(PeakKb() - before, 20 * 1024) << "kB more at the peak";
+}
+
+// ... and FLAC metadata after a junk byte (TagLib looks for "fLaC" anywhere), here six blocks
+// of 16 MB: no more than the bound is read.
+TEST_F(ModernTags, FlacBlocksAfterAJunkByteAreBoundedInAll) {
+    std::string flac = readFile(makeSong(dir.path("audio.flac"), "-metadata title=Flac"));
+    ASSERT_EQ(flac.substr(0, 4), "fLaC");
+    ASSERT_EQ(flac[4] & 0x7F, 0) << "STREAMINFO first";
+    const bool last = flac[4] & 0x80;
+    flac[4] = char(flac[4] & 0x7F);
+    const std::string big = dir.path("big.flac");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << '\0' << flac.substr(0, 42);
+        const std::uint32_t block = (1u << 24) - 1;
+        const std::string body(block, '\xAB');
+        for (int i = 0; i < 6; ++i)
+            out << char(2 | (i == 5 && last ? 0x80 : 0)) << char(block >> 16) << char(block >> 8)
+                << char(block) << body;
+        out << flac.substr(42);
+    }
+    const long before = PeakKb();
+    EXPECT_EQ(tags::ReadText(big), tags::SongText{});
+    EXPECT_TRUE(tags::ReadPictures(big).empty());
+    EXPECT_LT(PeakKb() - before, 48 * 1024) << "kB more at the peak";
 }
 
 TEST_F(ModernTags, CacheFollowsChangesAndKeepsItsBound) {

@@ -4,8 +4,8 @@
 
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/SongCard.h"
-#include "tests/support/TagFiles.h"
 #include "tests/support/ModernSongs.h"
+#include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 
 #include <QImage>
@@ -55,6 +55,10 @@ TEST_F(ModernSongs, Id3v1FirstUnlessPreferFullTags) {
         {Mp3("no v2 album.mp3", full, v1), // the album of the ID3v1 tag fills in
          {U("V1 Title \xE2\x82\xAC"), "V1 Artist", "V1 Album"},
          {"Full Title", "Full Artist", "V1 Album"}},
+        {Mp3("v1 without album.mp3", full + "-metadata album='Full Album'",
+             tagBlock("V1 Title", "V1 Artist")), // the covers go by the other tags' album
+         {"V1 Title", "V1 Artist", "Full Album"},
+         {"Full Title", "Full Artist", "Full Album"}},
         {Mp3("blank v1.mp3", full, tagBlock("", "", "Blank")), // a blank ID3v1 names nothing
          {"Full Title", "Full Artist", "Blank"},
          {"Full Title", "Full Artist", "Blank"}},

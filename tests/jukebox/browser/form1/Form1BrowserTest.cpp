@@ -47,6 +47,15 @@ protected:
             form->Model().PlayList1.addItem(p);
         form->Model().PlayList1.setCurrentIndex(pageStart);
     }
+    // Waits until the covers asked for last are shown (they are decoded off the window's thread).
+    bool CoversShown() const {
+        return test::WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return !form->CoversPending();
+            },
+            5000);
+    }
     std::vector<QString> Numbers() const {
         std::vector<QString> numbers;
         for (const Label& l : form->View().lblTagNum)
@@ -283,6 +292,8 @@ TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
         form->EnterCard(); // no player here: only the now-playing block changes
         EXPECT_EQ(form->View().SongNP.caption(), "Up-Town Girl");
         EXPECT_EQ(form->View().ArtistNP.caption(), "Jay-Kay");
+        EXPECT_TRUE(form->CoversPending()); // decoded off the window's thread
+        ASSERT_TRUE(CoversShown());
         ASSERT_TRUE(form->View().AlbumCover.isVisible() && form->View().AlbumCoverB.isVisible());
         EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), c.cover));
         EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), c.cover));
@@ -357,6 +368,7 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
     EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 4");
     EXPECT_EQ(form->Model().OldTitle.text(), player.title());
     EXPECT_NE(form->Model().OldTitle.text(), "");
+    ASSERT_TRUE(CoversShown());
     EXPECT_TRUE(form->View().AlbumCover.isVisible());
     EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), QColor(40, 0, 0)));
 
@@ -366,6 +378,7 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
     Click(form->View().lblTagNum[0]);
     EXPECT_TRUE(Plays(0));
     EXPECT_EQ(form->View().SongNP.caption(), "Song 1");
+    ASSERT_TRUE(CoversShown());
     EXPECT_TRUE(Near(PixelOf(form->View().AlbumCoverB), QColor(10, 0, 0)));
 }
 
@@ -403,6 +416,7 @@ TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     EXPECT_EQ(form->View().SongNP.caption(), "Song 12");
     EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 12");
     EXPECT_EQ(form->Model().OldTitle.text(), player.title());
+    ASSERT_TRUE(CoversShown());
     EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), QColor(120, 0, 0)));
 
     // On an empty card enter shows the frame and nothing more.
