@@ -104,6 +104,8 @@ bool Form1::PlayerAnswers() const {
 // and the now-playing lines and covers show it.
 void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
     model_.OldTitle = title;
+    if (p >= 0)
+        playerCurrent_ = p;
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
     if (p >= 0 && p < model_.PlayList1.count())
