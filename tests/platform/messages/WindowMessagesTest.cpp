@@ -251,6 +251,52 @@ TEST_F(WindowMessages, AWindowThatDoesNotAnswerCountsAsGoneForThatCall) {
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 2), 5);
 }
 
+// Clients that send and never read their replies (their sockets full) hold up no one else: a
+// client that reads its answers is answered within its time-out all the same.
+TEST_F(WindowMessages, ClientsThatNeverReadHoldUpNoOne) {
+    Window w("Busy", [](const WindowMessage& m) -> LRESULT { return m.lParam + 1; });
+    ASSERT_TRUE(w);
+    w->setTitle(std::string(60000, 't')); // a few replies fill a socket that is not read
+    std::vector<net::UniqueFd> stalled;
+    const auto ask = wire::Encode(wire::FrameType::Send, WM_GETTEXT, 65537, 0);
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(RawConnect("Busy"));
+        ASSERT_TRUE(stalled.back());
+        for (int n = 0; n < 40 && net::SendPacket(stalled.back().get(), ask, 0); ++n) {
+        }
+    }
+    const HWND h = FindWindowA("Busy", nullptr);
+    ASSERT_NE(h, 0u);
+    SetMessageTimeout(1000);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(SendMessageA(h, WM_USER, 0, i), i + 1) << "exchange " << i;
+    // The stalled ones get their answers once they read.
+    std::vector<std::uint8_t> packet;
+    EXPECT_EQ(net::RecvPacket(stalled.front().get(), packet, wire::kMaxFrame, 1000),
+              net::RecvStatus::Ok); // the Hello
+    EXPECT_EQ(net::RecvPacket(stalled.front().get(), packet, wire::kMaxFrame, 1000),
+              net::RecvStatus::Ok);
+    ASSERT_TRUE(wire::DecodeReply(packet));
+    EXPECT_EQ(wire::DecodeReply(packet)->payload.size(), 60000u);
+}
+
+// Connections beyond the cap make the idlest ones go: a client in use is still answered.
+TEST_F(WindowMessages, HeldConnectionsMakeRoomForOnesInUse) {
+    Window w("Held", [](const WindowMessage&) -> LRESULT { return 9; });
+    ASSERT_TRUE(w);
+    const HWND h = FindWindowA("Held", nullptr);
+    ASSERT_EQ(SendMessageA(h, WM_USER, 0, 0), 9);
+    std::vector<net::UniqueFd> held;
+    for (std::size_t i = 0; i < MessageWindow::kMaxClients + 20; ++i) {
+        held.push_back(RawConnect("Held"));
+        if (i % 16 == 0) { // the client in use goes on asking
+            ASSERT_EQ(SendMessageA(h, WM_USER, 0, 0), 9) << i;
+        }
+    }
+    EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 9);
+    EXPECT_TRUE(ClosedByWindow(held.front().get())) << "the idlest went";
+}
+
 // Messages sent together are answered in order with their bytes; any that goes unanswered makes
 // the whole exchange fail, and its late reply is not taken for a later answer.
 TEST_F(WindowMessages, MessagesSentTogetherAreAnsweredInOrder) {
