@@ -47,7 +47,10 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
     if (!screen_.Update.enabled() || shutDown_)
         return; // the poll was switched off while the round was under way
     if (!reply.answered) {
-        // The player has gone: closing the window runs the shutdown.
+        // A player that is only slow is asked again by the next round; one that has gone ends
+        // the run: closing the window runs the shutdown.
+        if (!reply.gone)
+            return;
         screen_.Update.setEnabled(false);
         close();
         return;

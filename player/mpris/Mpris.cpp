@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QTimer>
 #include <unistd.h>
+#include <utility>
 
 namespace kj::player::mpris {
 namespace {
@@ -69,7 +70,30 @@ void Mpris::refresh() {
 }
 
 void Mpris::command(Command command) {
+    if (command == Command::Next || command == Command::Previous) {
+        step(command == Command::Next);
+        return;
+    }
     for (const win::WindowMessage& m : MessagesFor(command, playback_.state()))
+        send_(m);
+    refresh();
+}
+
+void Mpris::step(bool forward) {
+    const Playlist& list = player_.playlist();
+    if (list.empty())
+        return; // as the player's own Next and Previous do nothing then
+    const bool due = stepped_.has_value();
+    stepped_ = StepEntry(stepped_.value_or(list.current()), list.size(), forward);
+    if (!due)
+        QTimer::singleShot(0, this, [this] { playStepped(); });
+}
+
+void Mpris::playStepped() {
+    const auto entry = std::exchange(stepped_, std::nullopt);
+    if (!entry || player_.playlist().empty())
+        return;
+    for (const win::WindowMessage& m : MessagesToPlay(*entry))
         send_(m);
     refresh();
 }

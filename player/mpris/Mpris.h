@@ -11,6 +11,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kj::player::mpris {
 
@@ -32,7 +33,9 @@ public:
     // Tells the remotes what has changed since they were told last.
     void refresh();
 
-    // What the interfaces answer.
+    // What the interfaces answer. Next and Previous are gathered: a burst of them (a remote's key
+    // held down, or a flood of calls) plays the entry it ends at, once, after the calls queued
+    // now, so that however many come the player's window is answered in between.
     void command(Command command);
     void setVolume(double volume);
     View view();
@@ -41,6 +44,8 @@ public:
 
 private:
     Mpris(QDBusConnection bus, const Player& player, const Playback& playback, Send send);
+    void step(bool forward);
+    void playStepped();
 
     QDBusConnection bus_;
     QString serviceName_;
@@ -49,6 +54,7 @@ private:
     Send send_;
     View shown_; // as the remotes were told last
     bool refreshDue_ = false;
+    std::optional<std::size_t> stepped_; // where the Next and Previous gathered so far lead
     CoverArt art_;
     std::string artSong_; // the song whose picture artUrl_ names
     QString artUrl_;

@@ -6,11 +6,16 @@
 #include "tests/support/PlayerProcess.h"
 #include "tests/support/SessionBus.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QUrl>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kj::test;
 namespace fs = std::filesystem;
@@ -202,6 +207,37 @@ TEST_F(Remote, EveryChangeIsSignalled) {
     for (const char* line :
          {"Playing|Tone|1.0", "Playing|Two|1.0", "Playing|Two|0.2", "Paused|Two|0.2"})
         EXPECT_NE(lines.find(line), std::string::npos) << line << " in\n" << lines;
+}
+
+// A flood of fire-and-forget Next calls (a remote's key stuck, a script) keeps the window
+// answering within a poll's time, and the burst ends on the entry the calls one by one lead to.
+TEST_F(Remote, AFloodOfNextCallsLeavesTheWindowAnswering) {
+    player.command(kPlay);
+    ASSERT_TRUE(reaches(1, 0));
+    int argc = 1;
+    char name[] = "flood";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection remote =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "flood");
+    ASSERT_TRUE(remote.isConnected());
+    const QString service = "org.mpris.MediaPlayer2." + QString::fromStdString(Ctl("-l"));
+    constexpr int kCalls = 1500;
+    for (int i = 0; i < kCalls; ++i)
+        remote.send(QDBusMessage::createMethodCall(service, "/org/mpris/MediaPlayer2",
+                                                   "org.mpris.MediaPlayer2.Player", "Next"));
+    // The jukebox's poll asks many times a second, and takes a player silent for its time-out
+    // for one that has stopped answering.
+    const kj::win::ScopedMessageTimeout poll(1000);
+    int unanswered = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (player.user(0, kPlaying) != 1)
+            ++unanswered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_TRUE(reaches(1, kCalls % 3)) << "three songs: " << kCalls << " steps from the first";
+    QDBusConnection::disconnectFromBus("flood");
 }
 
 TEST_F(Remote, ABusThatGoesAwayLeavesThePlayerPlaying) {

@@ -209,17 +209,21 @@ TEST_F(WindowMessages, AHandleDiesWithItsWindowAndIsNotReusedByTheNextOne) {
     ASSERT_TRUE(*first);
     const HWND h = FindWindowA("Test v1", nullptr);
     ASSERT_TRUE(IsWindow(h));
+    EXPECT_TRUE(WindowExists(h));
     first->close();
     EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(WindowExists(h));
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 104), 0);
 
     Window second("Test v1");
     ASSERT_TRUE(second) << second.error();
     EXPECT_FALSE(IsWindow(h)); // same class, another window
+    EXPECT_FALSE(WindowExists(h));
     const HWND h2 = FindWindowA("Test v1", nullptr);
     EXPECT_NE(h2, 0u);
     EXPECT_NE(h2, h);
     EXPECT_TRUE(IsWindow(h2));
+    EXPECT_TRUE(WindowExists(h2));
 }
 
 TEST_F(WindowMessages, ASecondWindowOfTheSameClassIsRefused) {
@@ -246,6 +250,7 @@ TEST_F(WindowMessages, AWindowThatDoesNotAnswerCountsAsGoneForThatCall) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 1), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(WindowExists(h)) << "silent, but not gone: its owner still holds the class";
     SetMessageTimeout(2000);
     // The late reply is not mistaken for the answer to the next message.
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 2), 5);
