@@ -9,9 +9,11 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace kj::player::mpris {
 
@@ -20,10 +22,10 @@ class Mpris : public QObject {
 public:
     using Send = std::function<win::LRESULT(const win::WindowMessage&)>;
 
-    // Serves on the bus at `address` (SessionBusAddress) under a name of this process's own;
-    // null, and the player runs without a remote, when there is no bus or it refuses the name.
-    // `send` hands a message to the player as its window would.
-    static std::unique_ptr<Mpris> Start(const QString& address, const Player& player,
+    // Serves on `bus` (connected by BusConnector) under a name of this process's own, asked for
+    // without waiting; null, and the player runs without a remote, when the bus is not
+    // connected. `send` hands a message to the player as its window would.
+    static std::unique_ptr<Mpris> Start(QDBusConnection bus, const Player& player,
                                         const Playback& playback, Send send);
     ~Mpris() override;
 
@@ -58,6 +60,26 @@ private:
     CoverArt art_;
     std::string artSong_; // the song whose picture artUrl_ names
     QString artUrl_;
+};
+
+// Connects to the bus at `address` (SessionBusAddress) on a thread of its own: a session bus that
+// does not answer (stopped, or swamped) holds up neither the player's start nor its end.
+// `connected` runs in the event loop of `context`'s thread once the bus has taken the connection.
+class BusConnector {
+public:
+    BusConnector(const QString& address, QObject* context,
+                 std::function<void(QDBusConnection)> connected);
+    ~BusConnector();
+    BusConnector(const BusConnector&) = delete;
+    BusConnector& operator=(const BusConnector&) = delete;
+
+    // The bus has not answered yet. Qt's own clean-up at the end of the process would wait for
+    // it: a process that ends now ends without it (std::_Exit, its state saved).
+    bool waiting() const;
+
+private:
+    std::shared_ptr<std::atomic<bool>> done_;
+    std::thread thread_;
 };
 
 } // namespace kj::player::mpris

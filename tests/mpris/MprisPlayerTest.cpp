@@ -250,6 +250,32 @@ TEST_F(Remote, ABusThatGoesAwayLeavesThePlayerPlaying) {
     EXPECT_TRUE(reaches(3, 1));
 }
 
+// A session bus that does not answer (stopped before the player starts, or while it runs) holds
+// up neither the player's start nor its end.
+TEST(RemoteWithAStoppedBus, ThePlayerStartsAndEndsInTime) {
+    for (const bool stoppedFirst : {true, false}) {
+        SessionBus bus;
+        ASSERT_TRUE(bus.running());
+        PlayerProcess player;
+        WriteFile(player.file("winamp.m3u"), "#EXTM3U\n" + Songs().tagged + "\n");
+        if (stoppedFirst)
+            ::kill(bus.pid(), SIGSTOP);
+        ASSERT_NE(player.start(), -1);
+        EXPECT_NE(player.hwnd(), 0) << "stopped first: " << stoppedFirst << "\n" << player.log();
+        if (!stoppedFirst) {
+            EXPECT_TRUE(WaitUntil([&] { return !Ctl("-l").empty(); }, 5000));
+            ::kill(bus.pid(), SIGSTOP);
+        }
+        player.command(kPlay);
+        EXPECT_TRUE(WaitUntil([&] { return player.user(0, kPosition) > 300; }, 5000));
+        player.command(kNext);
+        ::kill(player.pid(), SIGTERM);
+        EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 3000), 0)
+            << "stopped first: " << stoppedFirst;
+        ::kill(bus.pid(), SIGCONT);
+    }
+}
+
 // Without a session bus, or with one that cannot be reached, the player runs as it always has.
 TEST(RemoteWithoutBus, ThePlayerRunsAsBefore) {
     for (const char* address : {static_cast<const char*>(nullptr), "unix:path=/nonexistent/bus"}) {
