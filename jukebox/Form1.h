@@ -377,7 +377,9 @@ private:
     std::chrono::steady_clock::time_point pollAskedAt_;
     std::chrono::steady_clock::time_point soundAsked_; // when the poll last asked where sound goes
     bool playerAnswered_ = true;
-    std::int64_t playerCurrent_ = 0; // the player's current entry at the last song change
+    // The player's current entry at the last song change: one the poll saw, or one the jukebox
+    // started itself (which the poll does not see as a change).
+    std::int64_t playerCurrent_ = 0;
     // The visualizer (Form1Visualizer.cpp).
     static capture::Buffer SilentBuffer();
     // The effect timers' switches: into the state before a step, back onto the timers after it.

@@ -171,11 +171,13 @@ void Form1::Shutdown() {
     const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
     const library::PlayerMessages player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
-    // round of the poll is saved, and the messages it will read once it runs again are posted.
-    // A reply of 0 is entry 0 or no answer at all; the last round tells which.
+    // song change (the poll's or one the jukebox started) is saved, and the messages it will read
+    // once it runs again are posted. Entry 0 is an answer like any other.
     const bool answers = PlayerAnswers();
-    const std::int64_t reply = answers ? player.user(0, win::player::kCurrent) : 0;
-    const std::int64_t current = reply != 0 ? reply : playerCurrent_;
+    const auto reply =
+        answers ? winamp::AskUser(static_cast<win::HWND>(WinAMPhWnd), 0, win::player::kCurrent)
+                : std::nullopt;
+    const std::int64_t current = reply.value_or(playerCurrent_);
     model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
     const std::string visnum = std::to_string(vis.Visnum);

@@ -80,6 +80,7 @@ void Form1::ShowCardAsPlaying(int card) {
 
 void Form1::ShowSelectedAsPlaying() {
     ShowCardAsPlaying(model_.CurrentCard);
+    playerCurrent_ = model_.PageStart() + model_.CurrentCard;
     model_.OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
 }
 

@@ -79,6 +79,7 @@ void Form1::GetRandomSong() {
     library::RandomSongHooks hooks{
         Winamp(),
         [this](library::Position entry) {
+            playerCurrent_ = entry; // the song it plays
             model_.PlayList1.setCurrentIndex(static_cast<int>(entry));
         },
         [this] { ShowPageStartAsPlaying(); },

@@ -47,7 +47,10 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
     if (!screen_.Update.enabled() || shutDown_)
         return; // the poll was switched off while the round was under way
     if (!reply.answered) {
-        // The player has gone: closing the window runs the shutdown.
+        // A player that is only slow is asked again by the next round; one that has gone ends
+        // the run: closing the window runs the shutdown.
+        if (!reply.gone)
+            return;
         screen_.Update.setEnabled(false);
         close();
         return;
@@ -104,6 +107,8 @@ bool Form1::PlayerAnswers() const {
 // and the now-playing lines and covers show it.
 void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
     model_.OldTitle = title;
+    if (p >= 0)
+        playerCurrent_ = p;
     // An entry the playlist does not hold (the player's list changed behind our back) cannot
     // start the page; the page stays.
     if (p >= 0 && p < model_.PlayList1.count())

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Read before the sound starts: SDL is kept off the session bus (AudioOutput).
+    const QString busAddress = player::mpris::SessionBusAddress(
+        std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+
     // The event loop of the remote control; the window and the signals join it below.
     QCoreApplication app(argc, argv);
     std::string folderError;
@@ -93,10 +97,11 @@ int main(int argc, char** argv) {
     });
     window->watch(stopFd.get(), [&] { stop = true; });
 
-    remote = player::mpris::Mpris::Start(
-        player::mpris::SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-                                         std::getenv("XDG_RUNTIME_DIR")),
-        player, playback, [&](const win::WindowMessage& m) { return player.handle(m); });
+    player::mpris::BusConnector bus(busAddress, &app, [&](QDBusConnection connection) {
+        remote = player::mpris::Mpris::Start(
+            std::move(connection), player, playback,
+            [&](const win::WindowMessage& m) { return player.handle(m); });
+    });
 
     QSocketNotifier events(window->pollFd(), QSocketNotifier::Read);
     QObject::connect(&events, &QSocketNotifier::activated, [&] {
@@ -108,5 +113,11 @@ int main(int argc, char** argv) {
     remote.reset();
     if (!player.savePlaylist(&error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
+    if (bus.waiting()) {
+        // A bus that has not answered since the start would hold up the end: Qt's clean-up waits
+        // for it. Everything is saved; the process ends here.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -36,8 +36,11 @@ PollReply PollRound(const PollQuery& query) {
     if (query.askSound)
         first.push_back(User(0, win::player::kSoundOutput));
     const auto answers = win::SendMessages(query.hwnd, first);
-    if (!answers)
+    if (!answers) {
+        // A player busy for longer than a round (a flood of remote commands) is still there.
+        reply.gone = !win::WindowExists(query.hwnd);
         return reply;
+    }
     reply.answered = true;
     reply.state = (*answers)[0].result;
     reply.title = (*answers)[1].bytes.substr(0, wire::kMaxPayload);

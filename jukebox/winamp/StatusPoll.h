@@ -26,7 +26,8 @@ struct PollQuery {
 };
 
 struct PollReply {
-    bool answered = false; // false: the window has gone (or did not answer in time)
+    bool answered = false; // false: the window did not answer in time, or has gone
+    bool gone = false;     // it did not answer because it has really gone (WindowExists)
     std::int64_t state = 0;
     std::string title;
     std::optional<std::int64_t> current; // the player's current entry, asked on a new title

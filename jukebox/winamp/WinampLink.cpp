@@ -29,6 +29,15 @@ library::PlayerMessages MessagesTo(win::HWND hwnd) {
     };
 }
 
+std::optional<std::int64_t> AskUser(win::HWND hwnd, std::int64_t wParam, std::int64_t command) {
+    const win::Message message{win::WM_USER, static_cast<win::WPARAM>(wParam),
+                               static_cast<win::LPARAM>(command)};
+    const auto replies = win::SendMessages(hwnd, {&message, 1});
+    if (!replies)
+        return std::nullopt;
+    return replies->front().result;
+}
+
 void PostClose(win::HWND hwnd) {
     win::PostMessageA(hwnd, win::WM_CLOSE, 0, 0);
 }

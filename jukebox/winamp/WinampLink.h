@@ -6,6 +6,8 @@
 #include "platform/messages/WindowMessages.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -14,6 +16,10 @@ namespace kj::winamp {
 // The player's message table sent to `hwnd` with synchronous sends. Every area sends through
 // this; a window that is gone (or 0) takes nothing and replies 0.
 library::PlayerMessages MessagesTo(win::HWND hwnd);
+
+// The reply of WM_USER `command` with `wParam`, or nothing when no reply came (the window is gone
+// or did not answer in time): unlike MessagesTo, a reply of 0 is told from none.
+std::optional<std::int64_t> AskUser(win::HWND hwnd, std::int64_t wParam, std::int64_t command);
 
 // Posts WM_CLOSE with wParam 0 and does not wait: the player writes its playlist and ends.
 void PostClose(win::HWND hwnd);

@@ -3,6 +3,7 @@
 #include "platform/messages/RuntimeFolder.h"
 #include "platform/messages/WireFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,8 +33,17 @@ HWND NewHandle() {
 
 // Connections waiting to be accepted, at most.
 constexpr int kBacklog = 64;
-// Time a reply may wait for room in the client's socket before the client is dropped.
-constexpr int kReplyTimeoutMs = 200;
+
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+bool Watch(int epoll, int fd, std::uint32_t events, int op = EPOLL_CTL_ADD) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.fd = fd;
+    return ::epoll_ctl(epoll, op, fd, &ev) == 0;
+}
 
 } // namespace
 
@@ -73,10 +84,9 @@ std::unique_ptr<MessageWindow> MessageWindow::Create(std::string_view className,
         return nullptr;
     }
     w->epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = w->listener_.get();
-    if (!w->epoll_ || ::epoll_ctl(w->epoll_.get(), EPOLL_CTL_ADD, w->listener_.get(), &ev) != 0) {
+    w->backoff_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+    if (!w->epoll_ || !w->backoff_ || !Watch(w->epoll_.get(), w->listener_.get(), EPOLLIN) ||
+        !Watch(w->epoll_.get(), w->backoff_.get(), EPOLLIN)) {
         Fail(error, std::string("epoll: ") + std::strerror(errno));
         return nullptr;
     }
@@ -98,6 +108,12 @@ void MessageWindow::dispatch(int timeoutMs) {
         const int fd = events[i].data.fd;
         if (fd == listener_.get()) {
             accept();
+        } else if (fd == backoff_.get()) {
+            wakeListener();
+        } else if (const auto client = clients_.find(fd);
+                   client != clients_.end() && (events[i].events & EPOLLOUT)) {
+            if (!flush(fd))
+                drop(fd);
         } else if (const auto it = watched_.find(fd); it != watched_.end()) {
             it->second();
         } else if (clients_.count(fd)) {
@@ -120,23 +136,56 @@ void MessageWindow::accept() {
     for (;;) {
         net::UniqueFd fd(
             ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!fd)
-            return;
+        if (!fd) {
+            if (!OutOfDescriptors(errno))
+                return;
+            // No descriptor left: the idlest connection makes room for the one waiting. With none
+            // to spare the pending connection stays, and the listener would wake this loop again
+            // at once: it rests instead, and the clients served go on.
+            if (clients_.empty()) {
+                restListener();
+                return;
+            }
+            evictIdlest();
+            continue;
+        }
         if (!net::PeerIsSameUser(fd.get()))
             continue; // another user's connection is closed at once
         const auto hello = wire::Encode(
             wire::FrameType::Hello, 0, handle_, 0,
             {reinterpret_cast<const std::uint8_t*>(className_.data()), className_.size()});
-        if (!net::SendPacket(fd.get(), hello, kReplyTimeoutMs))
+        if (!net::SendPacket(fd.get(), hello, 0)) // a new connection has room for it
             continue;
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = fd.get();
-        if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd.get(), &ev) != 0)
+        if (clients_.size() >= kMaxClients)
+            evictIdlest();
+        if (!Watch(epoll_.get(), fd.get(), EPOLLIN))
             continue;
         const int key = fd.get();
-        clients_.emplace(key, std::move(fd));
+        clients_.emplace(key, Client{std::move(fd), {}, ++uses_});
     }
+}
+
+void MessageWindow::restListener() {
+    Watch(epoll_.get(), listener_.get(), 0, EPOLL_CTL_MOD);
+    itimerspec rest{};
+    rest.it_value.tv_nsec = long(kBackoffMs) * 1000000;
+    ::timerfd_settime(backoff_.get(), 0, &rest, nullptr);
+}
+
+void MessageWindow::wakeListener() {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] auto n = ::read(backoff_.get(), &expirations, sizeof expirations);
+    Watch(epoll_.get(), listener_.get(), EPOLLIN, EPOLL_CTL_MOD);
+}
+
+// The connection that has gone longest without a request makes room for a new one: a client in
+// use (the jukebox asks many times a second) is never the one.
+void MessageWindow::evictIdlest() {
+    const auto idlest = std::min_element(clients_.begin(), clients_.end(), [](auto& a, auto& b) {
+        return a.second.lastUsed < b.second.lastUsed;
+    });
+    if (idlest != clients_.end())
+        drop(idlest->first);
 }
 
 void MessageWindow::drop(int fd) {
@@ -150,23 +199,35 @@ void MessageWindow::serve(int fd) {
     // the next round, after the others.
     // Their replies go out together: a client that sent several at once wakes once for all.
     constexpr int kPacketsPerRound = 16;
-    std::vector<std::vector<std::uint8_t>> replies;
+    Packets replies;
     for (int i = 0; i < kPacketsPerRound; ++i)
         if (!serveOne(fd, replies))
             break;
-    if (clients_.count(fd) && !sendReplies(fd, replies))
+    if (clients_.count(fd) && !flush(fd, std::move(replies)))
         drop(fd);
 }
 
-// Sends the replies gathered so far, in order; false when they did not all go.
-bool MessageWindow::sendReplies(int fd, std::vector<std::vector<std::uint8_t>>& replies) {
-    const bool sent =
-        replies.empty() || net::SendPackets(fd, replies, kReplyTimeoutMs) == replies.size();
-    replies.clear();
-    return sent;
+bool MessageWindow::flush(int fd, Packets&& replies) {
+    Client& client = clients_.at(fd);
+    const bool wasQueued = !client.queued.empty();
+    for (auto& r : replies)
+        client.queued.push_back(std::move(r));
+    if (client.queued.empty())
+        return true;
+    const std::size_t sent = net::SendPackets(fd, client.queued, 0);
+    const int error = errno;
+    client.queued.erase(client.queued.begin(),
+                        client.queued.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (client.queued.empty())
+        return !wasQueued || Watch(epoll_.get(), fd, EPOLLIN, EPOLL_CTL_MOD);
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
+        return false; // the client has gone
+    // Not read again until it has taken its answers: a client that never reads holds up no one
+    // but itself, and its queue holds one round of replies at most.
+    return wasQueued || Watch(epoll_.get(), fd, EPOLLOUT, EPOLL_CTL_MOD);
 }
 
-bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies) {
+bool MessageWindow::serveOne(int fd, Packets& replies) {
     std::size_t size = 0;
     const std::span<std::uint8_t> buffer(buffer_.get(), wire::kMaxFrame);
     const auto status = net::RecvPacket(fd, buffer, size, 0);
@@ -174,15 +235,18 @@ bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& rep
         return false; // nothing more queued
     const auto frame =
         status == net::RecvStatus::Ok ? wire::DecodeRequest(buffer.first(size)) : std::nullopt;
-    // The requests before a broken frame are answered all the same, before the connection goes.
+    // The requests before a broken frame are answered all the same (as far as they fit), before
+    // the connection goes.
     if (!frame) {
-        sendReplies(fd, replies);
+        flush(fd, std::move(replies));
         drop(fd);
         return false;
     }
+    clients_.at(fd).lastUsed = ++uses_;
     if (frame->type == wire::FrameType::Subscribe) {
         // The answers before it still go to the client, which reads only broadcasts from now on.
-        if (!sendReplies(fd, replies)) {
+        const bool room = subscriberCount() < kMaxSubscribers;
+        if (!room || !flush(fd, std::move(replies)) || !clients_.at(fd).queued.empty()) {
             drop(fd);
             return false;
         }
@@ -190,7 +254,7 @@ bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& rep
         auto node = clients_.extract(fd);
         ::shutdown(fd, SHUT_RD);
         std::lock_guard lock(mutex_);
-        subscribers_.push_back(std::move(node.mapped()));
+        subscribers_.push_back(std::move(node.mapped().fd));
         return false;
     }
     WindowMessage m;
@@ -200,7 +264,7 @@ bool MessageWindow::serveOne(int fd, std::vector<std::vector<std::uint8_t>>& rep
     m.data = frame->payload;
     m.posted = frame->type == wire::FrameType::Post;
     if (wellFormed_ && !wellFormed_(m)) {
-        sendReplies(fd, replies);
+        flush(fd, std::move(replies));
         drop(fd);
         return false;
     }

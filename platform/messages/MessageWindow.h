@@ -6,6 +6,11 @@
 // Events are handled only inside dispatch(), on the caller's thread; pollFd() becomes readable
 // when there is something to dispatch, so the window fits into any poll/epoll loop.
 // setTitle() and broadcastAudio() may be called from any thread.
+//
+// No client can hold up the others: a reply that does not fit into a client's socket waits in
+// that client's queue (and nothing more is read from it until the queue has gone out), the
+// connections are capped (a new one makes the idlest one go), and when the process runs out of
+// descriptors the listener rests a moment instead of being woken again at once.
 #include "platform/messages/Socket.h"
 #include "platform/messages/WindowMessages.h"
 
@@ -62,14 +67,33 @@ public:
     std::size_t broadcastAudio(std::span<const std::uint8_t> audio);
     std::size_t subscriberCount() const;
 
+    // Connections served at most; subscribers of the output monitor at most.
+    static constexpr std::size_t kMaxClients = 64;
+    static constexpr std::size_t kMaxSubscribers = 8;
+    // How long the listener rests when no descriptor is left for a new connection.
+    static constexpr int kBackoffMs = 100;
+
 private:
+    using Packets = std::vector<std::vector<std::uint8_t>>;
+    struct Client {
+        net::UniqueFd fd;
+        Packets queued;             // replies waiting for room in the client's socket
+        std::uint64_t lastUsed = 0; // when it was accepted or last sent a request (uses_)
+    };
+
     MessageWindow() = default;
     void accept();
+    void restListener();
+    void wakeListener();
+    void evictIdlest();
     void serve(int fd);
     // Serves one request, its reply (if any) added to `replies`; false when nothing more is to be
     // read from `fd` now.
-    bool serveOne(int fd, std::vector<std::vector<std::uint8_t>>& replies);
-    bool sendReplies(int fd, std::vector<std::vector<std::uint8_t>>& replies);
+    bool serveOne(int fd, Packets& replies);
+    // Sends what the client's queue and `replies` hold without waiting; what does not fit stays
+    // queued, and the client is read again only once its queue is empty. False when the client
+    // is to be dropped.
+    bool flush(int fd, Packets&& replies = {});
     void drop(int fd);
     LRESULT answer(const WindowMessage& m, std::vector<std::uint8_t>& replyPayload) const;
 
@@ -81,7 +105,9 @@ private:
     net::UniqueFd lock_;
     net::UniqueFd listener_;
     net::UniqueFd epoll_;
-    std::unordered_map<int, net::UniqueFd> clients_;
+    net::UniqueFd backoff_; // a timer that wakes the resting listener
+    std::unordered_map<int, Client> clients_;
+    std::uint64_t uses_ = 0; // counts accepts and requests: the order of the clients' last use
     std::unordered_map<int, std::function<void()>> watched_;
     std::unique_ptr<std::uint8_t[]> buffer_;
 

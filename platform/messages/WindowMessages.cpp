@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 
 namespace kj::win {
@@ -28,6 +30,7 @@ int Timeout() {
 // One window this process has found: where it lives.
 struct Peer {
     std::string path;
+    std::string lockPath; // the lock its owner holds while the window lives
     HWND handle = 0;
 };
 
@@ -174,6 +177,7 @@ HWND FindWindowA(const char* className, const char* /*windowName*/) {
         return 0;
     auto peer = std::make_shared<Peer>();
     peer->path = net::WindowSocketPath(folder, className);
+    peer->lockPath = net::WindowLockPath(folder, className);
     net::UniqueFd fd;
     peer->handle = Greet(peer->path, fd);
     if (peer->handle == 0)
@@ -192,6 +196,21 @@ HWND FindWindowA(const char* className, const char* /*windowName*/) {
 
 BOOL IsWindow(HWND hwnd) {
     return Exchange(hwnd, wire::FrameType::Send, WM_NULL, 0, 0, {}).has_value();
+}
+
+BOOL WindowExists(HWND hwnd) {
+    const auto peer = Lookup(hwnd);
+    if (!peer)
+        return false;
+    net::UniqueFd lock(::open(peer->lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // A lock that can be shared is held by no window (the lock goes with its process); it is
+    // given back at once when the descriptor closes.
+    if (!lock || ::flock(lock.get(), LOCK_SH | LOCK_NB) == 0)
+        return false;
+    // Held: by this window, or by a newer one of the same class, which greets with its own handle.
+    net::UniqueFd fd;
+    const HWND holder = Greet(peer->path, fd);
+    return holder == 0 || holder == hwnd;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

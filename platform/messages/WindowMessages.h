@@ -45,6 +45,11 @@ HWND FindWindowA(const char* className, const char* windowName = nullptr);
 // True while the window still answers.
 BOOL IsWindow(HWND hwnd);
 
+// False once the window has really gone: the process that made it has ended (no one holds its
+// class any more) or another window of its class has taken its place. A window that is only slow
+// to answer is still there. Waits at most the message time-out.
+BOOL WindowExists(HWND hwnd);
+
 // Sends a message and waits for its reply; 0 when the window is gone or does not answer in time.
 // For WM_COPYDATA, lParam is the address of a COPYDATASTRUCT of this process, as on Win32.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QTimer>
 #include <unistd.h>
+#include <utility>
 
 namespace kj::player::mpris {
 namespace {
@@ -12,18 +13,17 @@ namespace {
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kConnectionName = QStringLiteral("mpris");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+// RequestName's flag: fail at once instead of waiting in line for a name another process holds.
+constexpr uint kDoNotQueue = 4;
 
 } // namespace
 
-std::unique_ptr<Mpris> Mpris::Start(const QString& address, const Player& player,
+std::unique_ptr<Mpris> Mpris::Start(QDBusConnection bus, const Player& player,
                                     const Playback& playback, Send send) {
-    if (address.isEmpty())
+    if (!bus.isConnected())
         return nullptr;
-    QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
-    if (!bus.isConnected()) {
-        QDBusConnection::disconnectFromBus(kConnectionName);
-        return nullptr;
-    }
     std::unique_ptr<Mpris> service(new Mpris(bus, player, playback, std::move(send)));
     // The adaptors belong to the service (their Qt parent).
     new RootAdaptor(service.get());
@@ -31,9 +31,13 @@ std::unique_ptr<Mpris> Mpris::Start(const QString& address, const Player& player
     // A name of this run's own (the interfaces name each instance): its process id.
     service->serviceName_ =
         QStringLiteral("org.mpris.MediaPlayer2.kestrivane.instance%1").arg(::getpid());
-    if (!bus.registerObject(kObjectPath, service.get(), QDBusConnection::ExportAdaptors) ||
-        !bus.registerService(service->serviceName_))
+    if (!bus.registerObject(kObjectPath, service.get(), QDBusConnection::ExportAdaptors))
         return nullptr;
+    // Asked for without waiting for the answer: a bus stopped from now on holds up nothing.
+    QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                          QStringLiteral("RequestName"));
+    request << service->serviceName_ << kDoNotQueue;
+    bus.send(request);
     service->shown_ = service->view();
     return service;
 }
@@ -42,9 +46,39 @@ Mpris::Mpris(QDBusConnection bus, const Player& player, const Playback& playback
     : bus_(std::move(bus)), player_(player), playback_(playback), send_(std::move(send)) {}
 
 Mpris::~Mpris() {
-    bus_.unregisterService(serviceName_);
+    // The bus gives the name up when the connection closes: asking it to would wait for a bus
+    // that may not answer.
     bus_.unregisterObject(kObjectPath);
     QDBusConnection::disconnectFromBus(kConnectionName);
+}
+
+BusConnector::BusConnector(const QString& address, QObject* context,
+                           std::function<void(QDBusConnection)> connected)
+    : done_(std::make_shared<std::atomic<bool>>(address.isEmpty())) {
+    if (address.isEmpty())
+        return;
+    thread_ = std::thread([address, context, connected = std::move(connected), done = done_] {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
+        if (bus.isConnected())
+            QMetaObject::invokeMethod(
+                context, [bus, connected] { connected(bus); }, Qt::QueuedConnection);
+        else
+            QDBusConnection::disconnectFromBus(kConnectionName);
+        *done = true; // nothing of the caller's is touched after this
+    });
+}
+
+BusConnector::~BusConnector() {
+    if (!thread_.joinable())
+        return;
+    if (*done_)
+        thread_.join();
+    else
+        thread_.detach(); // the process ends without waiting for it (waiting())
+}
+
+bool BusConnector::waiting() const {
+    return !*done_;
 }
 
 void Mpris::changed() {
@@ -69,7 +103,30 @@ void Mpris::refresh() {
 }
 
 void Mpris::command(Command command) {
+    if (command == Command::Next || command == Command::Previous) {
+        step(command == Command::Next);
+        return;
+    }
     for (const win::WindowMessage& m : MessagesFor(command, playback_.state()))
+        send_(m);
+    refresh();
+}
+
+void Mpris::step(bool forward) {
+    const Playlist& list = player_.playlist();
+    if (list.empty())
+        return; // as the player's own Next and Previous do nothing then
+    const bool due = stepped_.has_value();
+    stepped_ = StepEntry(stepped_.value_or(list.current()), list.size(), forward);
+    if (!due)
+        QTimer::singleShot(0, this, [this] { playStepped(); });
+}
+
+void Mpris::playStepped() {
+    const auto entry = std::exchange(stepped_, std::nullopt);
+    if (!entry || player_.playlist().empty())
+        return;
+    for (const win::WindowMessage& m : MessagesToPlay(*entry))
         send_(m);
     refresh();
 }

@@ -55,6 +55,21 @@ std::vector<win::WindowMessage> MessagesFor(Command command, Playback::State sta
     return {};
 }
 
+std::size_t StepEntry(std::size_t from, std::size_t count, bool forward) {
+    if (count == 0)
+        return 0;
+    if (from >= count) // the list shrank under a burst: its last entry
+        from = count - 1;
+    if (forward)
+        return from + 1 < count ? from + 1 : 0;
+    return from == 0 ? 0 : from - 1;
+}
+
+std::vector<win::WindowMessage> MessagesToPlay(std::size_t entry) {
+    return {{win::WM_USER, static_cast<win::WPARAM>(entry), msg::kSetCurrent, {}, false},
+            CommandMessage(msg::kPlay)};
+}
+
 win::WindowMessage VolumeMessage(double volume) {
     // NaN counts as silence, like any other value below the range.
     const double clamped = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);

@@ -21,6 +21,14 @@ enum class Command { Play, Pause, PlayPause, Stop, Next, Previous };
 // (Play while playing, Pause while paused or stopped).
 std::vector<win::WindowMessage> MessagesFor(Command command, Playback::State state);
 
+// The entry a Next (`forward`) or Previous from entry `from` of a playlist of `count` entries
+// plays, as the player's own commands move: after the last comes the first, the first stays the
+// first.
+std::size_t StepEntry(std::size_t from, std::size_t count, bool forward);
+
+// The messages that play entry `entry`: it becomes current, then the current entry plays.
+std::vector<win::WindowMessage> MessagesToPlay(std::size_t entry);
+
 // The message that sets the volume to `volume` as the remote gives it (0.0 silent, 1.0 full;
 // beyond either end counts as that end).
 win::WindowMessage VolumeMessage(double volume);

@@ -50,8 +50,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     form.show();
 
     // Once the capture carries the program, the player stops for three seconds. The poll pauses
-    // meanwhile: a player that does not answer it for the message time-out counts as gone and
-    // ends the run (PlayerFaults), whereas here the capture alone is to stop.
+    // meanwhile: here the capture alone is to stop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (stalled || !form.View().Update.isActive() || !form.Capturing())

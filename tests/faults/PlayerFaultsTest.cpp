@@ -1,6 +1,7 @@
 // The player killed or stopped under a running jukebox: the jukebox never hangs on it (every send
-// gives up after the message time-out), and once the player's window is gone it shuts down the
-// normal way, saving its state and the random pool, and ends.
+// gives up after the message time-out), waits for a player that is only silent, and once the
+// player's window is gone it shuts down the normal way, saving its state and the random pool, and
+// ends.
 #include "platform/profile/Profile.h"
 #include "tests/support/JukeboxRig.h"
 
@@ -75,12 +76,19 @@ TEST_F(PlayerFaults, KilledInTheMiddleOfASong) {
     });
 }
 
-// A stopped player answers nothing: each send gives up after the time-out, and a player that
-// does not answer counts as gone, so the jukebox shuts down by itself.
-TEST_F(PlayerFaults, StoppedTheJukeboxShutsDownByItself) {
+// A stopped player answers nothing: each send gives up after the time-out, but a player that
+// only does not answer (stopped, or swamped by remote commands) has not gone. The jukebox runs on
+// past several rounds, and follows the player once it answers again.
+TEST_F(PlayerFaults, StoppedTheJukeboxWaitsForIt) {
     Run(5, [&](pid_t player) {
         ASSERT_TRUE(rig.waitPlaying(20s));
         ::kill(player, SIGSTOP);
+        EXPECT_EQ(rig.waitExit(5s), -1) << "the jukebox still runs";
+        ::kill(player, SIGCONT);
+        rig.command(40048); // the next song, which the poll follows
+        ::usleep(500000);
+        EXPECT_EQ(rig.waitExit(0s), -1);
+        ::kill(rig.pid(), SIGTERM);
     });
 }
 

@@ -6,11 +6,16 @@
 #include "tests/support/PlayerProcess.h"
 #include "tests/support/SessionBus.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QUrl>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kj::test;
 namespace fs = std::filesystem;
@@ -241,6 +246,37 @@ TEST_F(Remote, EveryChangeIsSignalled) {
         EXPECT_NE(lines.find(line), std::string::npos) << line << " in\n" << lines;
 }
 
+// A flood of fire-and-forget Next calls (a remote's key stuck, a script) keeps the window
+// answering within a poll's time, and the burst ends on the entry the calls one by one lead to.
+TEST_F(Remote, AFloodOfNextCallsLeavesTheWindowAnswering) {
+    player.command(kPlay);
+    ASSERT_TRUE(reaches(1, 0));
+    int argc = 1;
+    char name[] = "flood";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QDBusConnection remote =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "flood");
+    ASSERT_TRUE(remote.isConnected());
+    const QString service = "org.mpris.MediaPlayer2." + QString::fromStdString(Ctl("-l"));
+    constexpr int kCalls = 1500;
+    for (int i = 0; i < kCalls; ++i)
+        remote.send(QDBusMessage::createMethodCall(service, "/org/mpris/MediaPlayer2",
+                                                   "org.mpris.MediaPlayer2.Player", "Next"));
+    // The jukebox's poll asks many times a second, and takes a player silent for its time-out
+    // for one that has stopped answering.
+    const kj::win::ScopedMessageTimeout poll(1000);
+    int unanswered = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (player.user(0, kPlaying) != 1)
+            ++unanswered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_TRUE(reaches(1, kCalls % 3)) << "three songs: " << kCalls << " steps from the first";
+    QDBusConnection::disconnectFromBus("flood");
+}
+
 TEST_F(Remote, ABusThatGoesAwayLeavesThePlayerPlaying) {
     player.command(kPlay);
     ASSERT_TRUE(reaches(1, 0));
@@ -249,6 +285,32 @@ TEST_F(Remote, ABusThatGoesAwayLeavesThePlayerPlaying) {
     EXPECT_TRUE(reaches(1, 1));
     player.command(kPause);
     EXPECT_TRUE(reaches(3, 1));
+}
+
+// A session bus that does not answer (stopped before the player starts, or while it runs) holds
+// up neither the player's start nor its end.
+TEST(RemoteWithAStoppedBus, ThePlayerStartsAndEndsInTime) {
+    for (const bool stoppedFirst : {true, false}) {
+        SessionBus bus;
+        ASSERT_TRUE(bus.running());
+        PlayerProcess player;
+        WriteFile(player.file("winamp.m3u"), "#EXTM3U\n" + Songs().tagged + "\n");
+        if (stoppedFirst)
+            ::kill(bus.pid(), SIGSTOP);
+        ASSERT_NE(player.start(), -1);
+        EXPECT_NE(player.hwnd(), 0) << "stopped first: " << stoppedFirst << "\n" << player.log();
+        if (!stoppedFirst) {
+            EXPECT_TRUE(WaitUntil([&] { return !Ctl("-l").empty(); }, 5000));
+            ::kill(bus.pid(), SIGSTOP);
+        }
+        player.command(kPlay);
+        EXPECT_TRUE(WaitUntil([&] { return player.user(0, kPosition) > 300; }, 5000));
+        player.command(kNext);
+        ::kill(player.pid(), SIGTERM);
+        EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 3000), 0)
+            << "stopped first: " << stoppedFirst;
+        ::kill(bus.pid(), SIGCONT);
+    }
 }
 
 // Without a session bus, or with one that cannot be reached, the player runs as it always has.

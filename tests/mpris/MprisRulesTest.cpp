@@ -56,6 +56,35 @@ TEST(MprisRules, EachCommandIsTheMessageTablesOwn) {
             << int(c.command) << " in state " << int(c.state);
 }
 
+// A burst of Next and Previous leads where the player's own commands one by one would, and plays
+// that entry with one pair of messages.
+TEST(MprisRules, ABurstOfStepsEndsWhereTheStepsOneByOneWould) {
+    struct Case {
+        std::size_t from, count;
+        bool forward;
+        std::size_t entry;
+    };
+    const std::vector<Case> cases{
+        {0, 3, true, 1}, {2, 3, true, 0}, {1, 3, false, 0}, {0, 3, false, 0},
+        {0, 1, true, 0}, {7, 3, true, 0}, {7, 3, false, 1}, // a list shrunk under the burst
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepEntry(c.from, c.count, c.forward), c.entry)
+            << c.from << " of " << c.count << (c.forward ? " next" : " previous");
+    std::size_t entry = 0;
+    for (int i = 0; i < 1500; ++i)
+        entry = StepEntry(entry, 4, true);
+    EXPECT_EQ(entry, 1500u % 4);
+
+    const auto play = MessagesToPlay(5);
+    ASSERT_EQ(play.size(), 2u);
+    EXPECT_EQ(play[0].message, kj::win::WM_USER);
+    EXPECT_EQ(play[0].lParam, msg::kSetCurrent);
+    EXPECT_EQ(play[0].wParam, 5u);
+    EXPECT_EQ(play[1].message, kj::win::WM_COMMAND);
+    EXPECT_EQ(play[1].wParam, kj::win::WPARAM(msg::kPlay));
+}
+
 TEST(MprisRules, VolumeMapsOntoTheWholeRangeOfTheMessage) {
     const std::vector<std::pair<double, kj::win::WPARAM>> cases{
         {0.0, 0}, {1.0, 255}, {0.5, 128}, {0.25, 64}, {-0.3, 0}, {7.0, 255}, {std::nan(""), 0}};

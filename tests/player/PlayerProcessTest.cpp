@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -331,6 +333,42 @@ TEST_F(Player, ASecondPlayerExitsAtOnceAndLeavesTheFirstAlone) {
     EXPECT_EQ(player.user(0, kState), 1);
     EXPECT_EQ(ReadFile(player.file("winamp.m3u")), m3u);
     EXPECT_NE(player.log().find("already exists"), std::string::npos);
+}
+
+// The CPU time `pid` has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12)
+            utime = std::stol(field);
+        if (i == 13)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// A player out of descriptors (connections held open against a low limit) neither spins on its
+// listener nor shuts out a client in use: the idlest connections make room.
+TEST_F(Player, HeldConnectionsAgainstTheDescriptorLimitNeitherSpinNorShutOut) {
+    const rlimit low{48, 48};
+    ASSERT_EQ(::prlimit(player.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+    const std::string path = net::WindowSocketPath(net::RuntimeFolder(), "Winamp v1.x");
+    std::vector<net::UniqueFd> held;
+    for (int i = 0; i < 100; ++i)
+        held.push_back(net::ConnectTo(path, 500));
+    std::this_thread::sleep_for(300ms);
+    const long before = CpuTicks(player.pid());
+    std::this_thread::sleep_for(1s);
+    const long used = CpuTicks(player.pid()) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << "ticks in a second, nothing playing";
+    const win::ScopedMessageTimeout poll(1000);
+    EXPECT_EQ(win::FindWindowA("Winamp v1.x"), player.hwnd());
+    EXPECT_TRUE(win::IsWindow(player.hwnd()));
+    EXPECT_FALSE(player.title().empty());
 }
 
 TEST_F(Player, BrokenFramesCloseTheirConnectionOnly) {

@@ -172,20 +172,26 @@ TEST_F(RealPlayer, AFloodOfLiesLeavesThePlayerAnsweringWithNothingLeaked) {
     EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 0), -1); // still running
 }
 
-TEST_F(RealPlayer, AClientThatNeverReadsItsRepliesIsDroppedAndOthersAreAnswered) {
+TEST_F(RealPlayer, AClientThatNeverReadsItsRepliesHoldsUpOnlyItself) {
     auto greedy = Greeted();
     ASSERT_TRUE(greedy);
-    ASSERT_TRUE(net::SetIoTimeout(greedy.get(), 3000));
+    ASSERT_TRUE(net::SetIoTimeout(greedy.get(), 1000));
     // Requests again and again, no reply read: once the unread replies fill the greedy client's
-    // socket, the player gives up on it and its next send fails on a closed connection (not on
-    // the time-out of a player that is stuck).
+    // socket, the player keeps what does not fit for it and reads nothing more from it, so its
+    // sends come to a halt (its own time-out), while the player answers the others.
     const auto ask = wire::Encode(wire::FrameType::Send, win::WM_USER, 0, kCurrent);
     int sent = 0;
     while (sent < 1000000 && ::send(greedy.get(), ask.data(), ask.size(), MSG_NOSIGNAL) > 0)
         ++sent;
     const int error = errno;
     EXPECT_GT(sent, 0);
-    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << std::strerror(error) << " after " << sent;
+    EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK)
+        << std::strerror(error) << " after " << sent;
     EXPECT_EQ(player.user(0, kCurrent), 1);
     EXPECT_TRUE(win::IsWindow(player.hwnd()));
+    // Once it reads, its answers come, in order.
+    std::vector<std::uint8_t> reply;
+    ASSERT_EQ(net::RecvPacket(greedy.get(), reply, wire::kMaxFrame, 1000), net::RecvStatus::Ok);
+    ASSERT_TRUE(wire::DecodeReply(reply));
+    EXPECT_EQ(wire::DecodeReply(reply)->wParam, 1);
 }

@@ -58,6 +58,7 @@ public:
 
     const std::string& address() const { return address_; }
     bool running() const { return !address_.empty() && pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Ends the bus now (its clients see it go away).
     void stop() {

@@ -537,7 +537,9 @@ TEST_F(Boot, APlayerNotRunningIsStartedDetachedAndWaitedFor) {
     for ([[maybe_unused]] const auto& fd :
          fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
         ++fds;
-    EXPECT_LT(fds, 12u) << "no descriptor of the jukebox's";
+    // Its own: the three streams, its signal, wake and event descriptors, its window's lock,
+    // socket, epoll and rest timer, SDL's /dev/null.
+    EXPECT_LT(fds, 13u) << "no descriptor of the jukebox's";
     RunBoot(*form);
     EXPECT_EQ(form->Model().PlayList1.count(), 2);
     form->close();

@@ -171,18 +171,18 @@ TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
 }
 
 // The poll waits for a stopped player off the window's thread: the window goes on taking keys
-// and running its timers, and once the player has not answered for the time-out it counts as
-// gone.
+// and running its timers. A player that only does not answer (stopped, or swamped by remote
+// commands) has not gone: the jukebox waits past the message time-out, and follows it again once
+// it answers.
 TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
-    StartPlayer({LongSong()});
+    StartPlayer({LongSong(), SongTitled("Two")});
     Form1& f = *form_;
     player_->command(40045);
     f.View().Update.setEnabled(true);
     ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
     ::kill(player_->pid(), SIGSTOP);
 
-    QElapsedTimer sinceStop, sinceTick;
-    sinceStop.start();
+    QElapsedTimer sinceTick;
     sinceTick.start();
     qint64 longestGap = 0;
     QTimer ticker;
@@ -193,11 +193,15 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     Spin([] { return false; }, 300);
     Press(key::Vis);
     EXPECT_EQ(f.Vis().Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
-    EXPECT_TRUE(Spin([&] { return !f.isVisible(); }, 5000)) << "the player counts as gone";
-    const qint64 untilGone = sinceStop.elapsed();
+    EXPECT_FALSE(Spin([&] { return !f.isVisible(); }, 4500))
+        << "a player silent for two time-outs has not gone";
     ::kill(player_->pid(), SIGCONT);
     EXPECT_LT(longestGap, 1000) << "the window waited for the stopped player";
-    EXPECT_GE(untilGone, 1500) << "not gone before the message time-out";
+    player_->user(1, 121);
+    player_->command(40045);
+    EXPECT_TRUE(Spin([&] { return f.Model().PlayList1.currentIndex() == 1; }, 5000))
+        << "the page follows the player again";
+    EXPECT_TRUE(f.isVisible());
 }
 
 TEST_F(KeysTest, PlayerGoneClosesTheWindow) {

@@ -3,7 +3,9 @@
 #include "tests/jukebox/keys/KeysFixture.h"
 #include "tests/support/TestMedia.h"
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -79,6 +81,63 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         Press(Qt::Key_Escape);
     });
     EXPECT_EQ(ended_, std::vector<int>{0});
+}
+
+// A saved song resumes, then the jukebox itself starts another by a typed number: the shutdown
+// saves that one, asked of the player when it answers (entry 0 is an answer too: an empty
+// "LastSong") and, with the player gone, as the jukebox last started it.
+class StartedByTheJukebox : public QuitAndResume {
+protected:
+    // Four songs, s1 saved: entry 2 resumes, and the poll has followed it when `afterResume`
+    // runs.
+    void Resume(const std::function<void()>& afterResume) {
+        player_ = std::make_unique<PlayerProcess>();
+        music_ = (folder_ / "music").string();
+        fs::create_directories(music_);
+        for (int i = 0; i < 4; ++i)
+            fs::copy_file(LongSong(), music_ + "/s" + std::to_string(i) + ".mp3");
+        WriteFile(player_->file("winamp.ini"), "[Winamp]\nextlist=MP3\n");
+        WriteFile((folder_ / "jukebox.ini").string(),
+                  "[Kestrivane]\nWinampPath=" + player_->folder() + "\nDirs=" + music_ +
+                      "\nSuperRandom=1\n" + kSampleControls +
+                      "[dont tamper with]\nLastSong=" + music_ + "/s1.mp3\n");
+        started_.push_back(player_->start());
+        Run([&] {
+            ASSERT_TRUE(Plays(2));
+            ASSERT_TRUE(Spin([&] { return form_->Model().PageStart() == 2; }, 3000));
+            afterResume();
+        });
+        ASSERT_EQ(ended_, std::vector<int>{0});
+    }
+
+    // Plays song `number` (entry number - 1) typed between two presses of the call key (J in
+    // the sample controls).
+    void Jump(const std::string& number) {
+        Press(Qt::Key_J);
+        Type(number);
+        Press(Qt::Key_J);
+        ASSERT_TRUE(Plays(std::stoll(number) - 1));
+    }
+
+    std::string music_;
+};
+
+TEST_F(StartedByTheJukebox, EntryZeroThenQuitSavesNoSong) {
+    Resume([&] {
+        Jump("1");
+        Press(Qt::Key_Escape);
+    });
+    EXPECT_NE(Ini().find("LastSong=\n"), std::string::npos) << Ini();
+}
+
+TEST_F(StartedByTheJukebox, PlayerKilledThenSavesTheSongTheJukeboxStarted) {
+    Resume([&] {
+        Jump("4");
+        ::kill(player_->pid(), SIGKILL);
+        PlayerProcess::waitExit(player_->pid(), 3000);
+        EXPECT_TRUE(Spin([&] { return !ended_.empty(); }, 5000));
+    });
+    EXPECT_NE(Ini().find("LastSong=" + music_ + "/s2.mp3\n"), std::string::npos) << Ini();
 }
 
 TEST_F(QuitAndResume, PlayerKilledWhilePlayingEndsThroughTheShutdown) {

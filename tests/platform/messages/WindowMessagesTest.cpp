@@ -209,17 +209,21 @@ TEST_F(WindowMessages, AHandleDiesWithItsWindowAndIsNotReusedByTheNextOne) {
     ASSERT_TRUE(*first);
     const HWND h = FindWindowA("Test v1", nullptr);
     ASSERT_TRUE(IsWindow(h));
+    EXPECT_TRUE(WindowExists(h));
     first->close();
     EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(WindowExists(h));
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 104), 0);
 
     Window second("Test v1");
     ASSERT_TRUE(second) << second.error();
     EXPECT_FALSE(IsWindow(h)); // same class, another window
+    EXPECT_FALSE(WindowExists(h));
     const HWND h2 = FindWindowA("Test v1", nullptr);
     EXPECT_NE(h2, 0u);
     EXPECT_NE(h2, h);
     EXPECT_TRUE(IsWindow(h2));
+    EXPECT_TRUE(WindowExists(h2));
 }
 
 TEST_F(WindowMessages, ASecondWindowOfTheSameClassIsRefused) {
@@ -246,9 +250,56 @@ TEST_F(WindowMessages, AWindowThatDoesNotAnswerCountsAsGoneForThatCall) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 1), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(WindowExists(h)) << "silent, but not gone: its owner still holds the class";
     SetMessageTimeout(2000);
     // The late reply is not mistaken for the answer to the next message.
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 2), 5);
+}
+
+// Clients that send and never read their replies (their sockets full) hold up no one else: a
+// client that reads its answers is answered within its time-out all the same.
+TEST_F(WindowMessages, ClientsThatNeverReadHoldUpNoOne) {
+    Window w("Busy", [](const WindowMessage& m) -> LRESULT { return m.lParam + 1; });
+    ASSERT_TRUE(w);
+    w->setTitle(std::string(60000, 't')); // a few replies fill a socket that is not read
+    std::vector<net::UniqueFd> stalled;
+    const auto ask = wire::Encode(wire::FrameType::Send, WM_GETTEXT, 65537, 0);
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(RawConnect("Busy"));
+        ASSERT_TRUE(stalled.back());
+        for (int n = 0; n < 40 && net::SendPacket(stalled.back().get(), ask, 0); ++n) {
+        }
+    }
+    const HWND h = FindWindowA("Busy", nullptr);
+    ASSERT_NE(h, 0u);
+    SetMessageTimeout(1000);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(SendMessageA(h, WM_USER, 0, i), i + 1) << "exchange " << i;
+    // The stalled ones get their answers once they read.
+    std::vector<std::uint8_t> packet;
+    EXPECT_EQ(net::RecvPacket(stalled.front().get(), packet, wire::kMaxFrame, 1000),
+              net::RecvStatus::Ok); // the Hello
+    EXPECT_EQ(net::RecvPacket(stalled.front().get(), packet, wire::kMaxFrame, 1000),
+              net::RecvStatus::Ok);
+    ASSERT_TRUE(wire::DecodeReply(packet));
+    EXPECT_EQ(wire::DecodeReply(packet)->payload.size(), 60000u);
+}
+
+// Connections beyond the cap make the idlest ones go: a client in use is still answered.
+TEST_F(WindowMessages, HeldConnectionsMakeRoomForOnesInUse) {
+    Window w("Held", [](const WindowMessage&) -> LRESULT { return 9; });
+    ASSERT_TRUE(w);
+    const HWND h = FindWindowA("Held", nullptr);
+    ASSERT_EQ(SendMessageA(h, WM_USER, 0, 0), 9);
+    std::vector<net::UniqueFd> held;
+    for (std::size_t i = 0; i < MessageWindow::kMaxClients + 20; ++i) {
+        held.push_back(RawConnect("Held"));
+        if (i % 16 == 0) { // the client in use goes on asking
+            ASSERT_EQ(SendMessageA(h, WM_USER, 0, 0), 9) << i;
+        }
+    }
+    EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 9);
+    EXPECT_TRUE(ClosedByWindow(held.front().get())) << "the idlest went";
 }
 
 // Messages sent together are answered in order with their bytes; any that goes unanswered makes
