@@ -13,6 +13,7 @@
 #include "jukebox/Screen.h"
 #include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/browser/cards/CoverPictures.h"
+#include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
 #include "jukebox/core/Layout.h"
@@ -359,6 +360,7 @@ private:
     void RunCommand(const browser::KeyCommand& key);
     // A volume key: the player steps its volume and the slider follows, unless at the end.
     void StepVolume(bool up);
+    browser::HeldKey coinKey_; // one coin per press of the coin key, whatever its repeats
 
     // Winamp link (Form1Winamp.cpp).
     void ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply);
