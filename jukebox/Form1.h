@@ -242,6 +242,10 @@ public:
     bool ChooseSong(library::Position entry);
     // Plays the first waiting request and puts the page on it; false when none waits.
     bool PlayNextRequest();
+    // A song that ends with no request waiting is followed by a random song: with shuffle on,
+    // or with the queue's "FillWithRandom" on, so that a venue's music does not stop at the end
+    // of the library.
+    bool RandomAtSongEnd() const;
 
 private:
     // A coin: its credits added, kept and shown.
@@ -251,16 +255,14 @@ private:
     void VenueChanged(bool showPlaces);
     // The entry the player plays or holds paused; none when it is stopped.
     std::optional<library::Position> PlayingEntry() const;
-    // The venue's counts, on the status line from now on.
+    // The venue's counts, shown from now on under the status line's message.
     void SetVenueCounts(const std::string& counts);
-
-    std::string venueCounts_; // shown after any message of the status line
 
 public:
     // ---- Status line (Form1.cpp) ---------------------------------------------------------
-    // The message lblstatus2 shows, without the venue's counts after it; empty for none.
+    // The message lblstatus2 shows; empty for none.
     std::string StatusShown() const;
-    // Shows `message` on lblstatus2, the venue's counts after it; an empty one clears it.
+    // Shows `message` on lblstatus2 (the venue's counts stay under it); an empty one clears it.
     void ShowStatus(const std::string& message);
 
 public:

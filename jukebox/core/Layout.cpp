@@ -1,5 +1,7 @@
 #include "jukebox/core/Layout.h"
 
+#include <algorithm>
+
 namespace kj {
 
 double CardFontPoints(double /*screenWidth*/, double screenHeight) {
@@ -80,6 +82,11 @@ Layout ComputeLayout(double W, double H, double LH) {
     L.picRight = L.picLeft;
     L.picRight.left = W - L.picLeft.width - L.picLeft.left;
     return L;
+}
+
+Rect CountsRect(const Rect& status2, double messageLine) {
+    const double line = std::clamp(messageLine, 0.0, status2.height);
+    return {status2.left, status2.top + line, status2.width, status2.height - line};
 }
 
 Rect SliderFor(const Rect& slider, double volBaseline, double volumeChunk, double volume) {

@@ -58,6 +58,10 @@ double CardFontPoints(double screenWidth, double screenHeight);
 
 Layout ComputeLayout(double screenWidth, double screenHeight, double lineHeight);
 
+// The venue's counts: the status line's area below its first line, `messageLine` pixels high,
+// where a message shows; the counts show there, message or none.
+Rect CountsRect(const Rect& status2, double messageLine);
+
 // The card in column j = index / 5, row index % 5.
 Rect CardRect(const Rect& bigBorder, int index);
 
