@@ -116,7 +116,7 @@ void Form1::CreateElements() {
     screen_.lblStatus.setCaption("Status:");
     screen_.lblStatus.setCentred(true);
     screen_.lblstatus2.setCaption("");
-    screen_.lblCounts.setAttribute(Qt::WA_TransparentForMouseEvents); // clicks reach the cards
+    screen_.lblCounts.setCentred(true); // under the playing time
 
     for (Pane* pane : {&screen_.picleft, &screen_.picright}) {
         pane->setBorderWidth(2);

@@ -255,14 +255,14 @@ private:
     void VenueChanged(bool showPlaces);
     // The entry the player plays or holds paused; none when it is stopped.
     std::optional<library::Position> PlayingEntry() const;
-    // The venue's counts, shown from now on under the status line's message.
+    // The venue's counts, shown from now on under the playing time, above any message.
     void SetVenueCounts(const std::string& counts);
 
 public:
     // ---- Status line (Form1.cpp) ---------------------------------------------------------
     // The message lblstatus2 shows; empty for none.
     std::string StatusShown() const;
-    // Shows `message` on lblstatus2 (the venue's counts stay under it); an empty one clears it.
+    // Shows `message` on lblstatus2 (the venue's counts stay above it); an empty one clears it.
     void ShowStatus(const std::string& message);
 
 public:

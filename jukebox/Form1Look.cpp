@@ -150,10 +150,10 @@ void Form1::LayoutNowPlayingAndSlider() {
 void Form1::LayoutStatusFonts() {
     for (Label* l : {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2})
         l->setFontSize(layout_.statusFont);
-    // The venue's counts under the message's line, in the status font, made smaller when
-    // needed: they show in full at any size, however many digits they have.
+    // The venue's counts under the playing time, in the status font, made smaller when needed:
+    // they show in full at any size, however many digits they have, whatever message shows.
     screen_.lblCounts.setRect(
-        CountsRect(layout_.status2, QFontMetricsF(screen_.lblstatus2.font()).lineSpacing()));
+        CountsRect(layout_.status, QFontMetricsF(screen_.lblStatus.font()).lineSpacing()));
     screen_.lblCounts.setFitPoints(layout_.statusFont);
 }
 

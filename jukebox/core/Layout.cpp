@@ -84,9 +84,9 @@ Layout ComputeLayout(double W, double H, double LH) {
     return L;
 }
 
-Rect CountsRect(const Rect& status2, double messageLine) {
-    const double line = std::clamp(messageLine, 0.0, status2.height);
-    return {status2.left, status2.top + line, status2.width, status2.height - line};
+Rect CountsRect(const Rect& status, double timeLine) {
+    const double line = std::clamp(timeLine, 0.0, status.height);
+    return {status.left, status.top + line, status.width, status.height - line};
 }
 
 Rect SliderFor(const Rect& slider, double volBaseline, double volumeChunk, double volume) {

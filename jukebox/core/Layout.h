@@ -58,9 +58,9 @@ double CardFontPoints(double screenWidth, double screenHeight);
 
 Layout ComputeLayout(double screenWidth, double screenHeight, double lineHeight);
 
-// The venue's counts: the status line's area below its first line, `messageLine` pixels high,
-// where a message shows; the counts show there, message or none.
-Rect CountsRect(const Rect& status2, double messageLine);
+// The venue's counts: the playing time's area below its line, `timeLine` pixels high, so that
+// they sit between the time and the status line's message, above the cards.
+Rect CountsRect(const Rect& status, double timeLine);
 
 // The card in column j = index / 5, row index % 5.
 Rect CardRect(const Rect& bigBorder, int index);

@@ -193,7 +193,7 @@ TEST_F(QueueTest, StateFilesThatCannotBeReadAreReportedAndNeverHang) {
 }
 
 // The trial's screen, 1024 x 768, with counts of two digits and a message on the status line:
-// some label shows the counts whole, on one line that fits it.
+// some label shows the counts whole, on one line that fits it, above the cards.
 TEST_F(QueueTest, TwoDigitCountsShowWholeWhileAMessageShows) {
     WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\nQueue=1\nCredits=1\n");
     WriteFile((folder_ / "credits.txt").string(), "10\n");
@@ -217,6 +217,7 @@ TEST_F(QueueTest, TwoDigitCountsShowWholeWhileAMessageShows) {
         const QFontMetricsF m(shown->font());
         EXPECT_LE(m.horizontalAdvance(shown->caption()), shown->width()) << message;
         EXPECT_LE(m.height(), shown->height()) << message;
+        EXPECT_LE(shown->rect().bottom(), f.ScreenLayout().bigBorder.top) << message;
         EXPECT_EQ(f.StatusShown(), message);
     }
 }

@@ -177,7 +177,8 @@ TEST_F(Elements, AutoSizedLabelFitsItsText) {
 }
 
 // The venue's counts at the screen sizes the layout is made for: in the status font, made
-// smaller where it must be, one whole line under the status line's message.
+// smaller where it must be, one whole line between the playing time and the status line,
+// above the cards.
 TEST_F(Elements, CountsFitWholeUnderTheStatusLineAtEveryScreenSize) {
     const QSize sizes[] = {{800, 600},   {1024, 768},  {1280, 1024}, {1366, 768},
                            {1920, 1080}, {2560, 1440}, {3840, 2160}};
@@ -190,16 +191,17 @@ TEST_F(Elements, CountsFitWholeUnderTheStatusLineAtEveryScreenSize) {
         line.setBold(true);
         line.setCaption("The Song Title Via Id3V Tag");
         const Layout L = ComputeLayout(w, h, line.height());
-        Label status(&window_, "lblstatus2");
-        status.setRect(L.status2);
-        status.setFontSize(L.statusFont);
-        status.setCaption("No sound output");
-        const QFontMetricsF statusMetrics(status.font());
-        EXPECT_LE(statusMetrics.horizontalAdvance(status.caption()), status.width());
+        Label time(&window_, "lblStatus");
+        time.setRect(L.status);
+        time.setFontSize(L.statusFont);
+        const QFontMetricsF statusMetrics(time.font());
+        EXPECT_LE(statusMetrics.horizontalAdvance("No sound output"), L.status2.width);
         Label counts(&window_, "lblCounts");
-        counts.setRect(CountsRect(L.status2, statusMetrics.lineSpacing()));
+        counts.setRect(CountsRect(L.status, statusMetrics.lineSpacing()));
         counts.setFitPoints(L.statusFont);
-        EXPECT_GE(counts.top(), status.top() + statusMetrics.lineSpacing());
+        EXPECT_GE(counts.top(), time.top() + statusMetrics.lineSpacing());
+        EXPECT_LE(counts.rect().bottom(), L.status2.top + 1e-9);
+        EXPECT_LE(counts.rect().bottom(), L.bigBorder.top);
         for (const char* caption :
              {"Queue: 2", "Queue: 20  Credits: 10", "Queue: 20  Credits: 9223372036854775807"}) {
             counts.setCaption(caption);
