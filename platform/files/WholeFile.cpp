@@ -84,7 +84,8 @@ SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes)
         return {Status::NotRegular, {}};
     if (st.st_size < 0 || std::uintmax_t(st.st_size) > maxBytes)
         return {Status::TooBig, {}};
-    // One byte more than allowed is asked for, so a file that grew since fstat is caught.
+    // One byte more than its size is asked for, so a file that grew since fstat (or a file of
+    // /proc, which tells no size) is read on, up to one byte past the bound.
     std::string content(std::size_t(st.st_size) + 1, '\0');
     std::size_t size = 0;
     for (;;) {
