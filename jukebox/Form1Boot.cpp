@@ -109,7 +109,7 @@ void Form1::on_timstart_timeout() {
     // A kept pool may name songs of a longer library (a music drive missing at this start):
     // they go in one pass now, not one by one at each random pick.
     library::RandomPool pool = model_.RandomList.takeItems();
-    library::DropUnplayable(pool, model_.PlayList1.count());
+    library::DropPastTheEnd(pool, model_.PlayList1.count());
     model_.RandomList.setItems(std::move(pool));
     SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();

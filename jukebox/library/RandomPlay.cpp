@@ -31,10 +31,9 @@ void FillRandomPool(RandomPool& pool, Position playlistCount) {
         pool.push_back(std::to_string(v));
 }
 
-void DropUnplayable(RandomPool& pool, Position playlistCount) {
+void DropPastTheEnd(RandomPool& pool, Position playlistCount) {
     std::erase_if(pool, [playlistCount](const std::string& entry) {
-        const std::int64_t v = NumberOf(entry);
-        return v < 1 || v > playlistCount;
+        return NumberOf(entry) > playlistCount;
     });
 }
 
@@ -54,7 +53,10 @@ void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource
         if (v < 1 || v > playlistCount) {
             // Names no song: the player would go on with the one it plays. All such numbers go
             // at once; one erase each would cost the pool's length each time.
-            DropUnplayable(pool, playlistCount);
+            std::erase_if(pool, [playlistCount](const std::string& entry) {
+                const std::int64_t number = NumberOf(entry);
+                return number < 1 || number > playlistCount;
+            });
             continue;
         }
         pool.erase(pool.begin() + r);

@@ -23,9 +23,10 @@ UniformSource MakeUniformSource();
 // and an empty pool do.
 void FillRandomPool(RandomPool& pool, Position playlistCount);
 
-// Drops every number that names no song of a playlist of `playlistCount` entries (0, and those
-// left from a longer playlist of an earlier run), in one pass, keeping the order of the rest.
-void DropUnplayable(RandomPool& pool, Position playlistCount);
+// Drops every number past the end of a playlist of `playlistCount` entries (left from a longer
+// playlist of an earlier run, as when a music drive is missing at the start), in one pass,
+// keeping the order of the rest. 0, which every fill puts in, stays.
+void DropPastTheEnd(RandomPool& pool, Position playlistCount);
 
 // What GetRandomSong has done around it, supplied by Form1.
 struct RandomSongHooks {

@@ -72,15 +72,15 @@ TEST(GetRandomSong, EveryCyclePlaysEachSongOnceTheLastOneLast) {
 
 // A kept pool of a library that has shrunk (a music drive missing at the start): what names no
 // song goes in one pass, and the rest keeps its order.
-TEST(DropUnplayable, KeepsOnlyNumbersOfThePlaylistInOrder) {
+TEST(DropPastTheEnd, KeepsTheNumbersOfThePlaylistInOrder) {
     RandomPool pool;
     FillRandomPool(pool, 1000000);
     std::swap(pool[3], pool[999999]);
-    DropUnplayable(pool, 10);
-    EXPECT_EQ(pool, (Names{"1", "2", "4", "5", "6", "7", "8", "9", "10", "3"}));
+    DropPastTheEnd(pool, 10);
+    EXPECT_EQ(pool, (Names{"0", "1", "2", "4", "5", "6", "7", "8", "9", "10", "3"}));
     pool = {"3", "0", "11", "10"};
-    DropUnplayable(pool, 0);
-    EXPECT_TRUE(pool.empty());
+    DropPastTheEnd(pool, 0);
+    EXPECT_EQ(pool, Names{"0"}); // as a fill of an empty playlist holds it
 }
 
 TEST(GetRandomSong, NumbersThatNameNoSongLeaveThePoolAndTheDrawIsMadeAgain) {
