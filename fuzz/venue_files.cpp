@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     playlist.insert(playlist.end(), playlist.begin(), playlist.end());
 
-    constexpr std::size_t kMax = 5;
-    const auto requests = kj::venue::LoadQueue(queueFile, playlist, kMax);
-    FUZZ_CHECK(requests.size() <= kMax);
+    const auto requests = kj::venue::LoadQueue(queueFile, playlist).requests;
     std::set<kj::venue::Position> entries;
     bool plainPaths = true;
     for (const auto& r : requests) {
@@ -35,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto saved = scratch.path("saved.m3u");
     FUZZ_CHECK(kj::venue::SaveQueue(saved, requests));
     if (plainPaths)
-        FUZZ_CHECK(kj::venue::LoadQueue(saved, playlist, kMax) == requests);
+        FUZZ_CHECK(kj::venue::LoadQueue(saved, playlist).requests == requests);
 
     const auto creditsFile = scratch.path("credits.txt");
     kj::fuzz::WriteBytes(creditsFile, text);
-    const std::int64_t credits = kj::venue::LoadCredits(creditsFile);
+    const std::int64_t credits = kj::venue::LoadCredits(creditsFile).credits;
     FUZZ_CHECK(credits >= 0);
     FUZZ_CHECK(kj::venue::SaveCredits(creditsFile, credits));
-    FUZZ_CHECK(kj::venue::LoadCredits(creditsFile) == credits);
+    FUZZ_CHECK(kj::venue::LoadCredits(creditsFile).credits == credits);
     return 0;
 }

@@ -116,6 +116,7 @@ void Form1::CreateElements() {
     screen_.lblStatus.setCaption("Status:");
     screen_.lblStatus.setCentred(true);
     screen_.lblstatus2.setCaption("");
+    screen_.lblCounts.setCentred(true); // under the playing time
 
     for (Pane* pane : {&screen_.picleft, &screen_.picright}) {
         pane->setBorderWidth(2);
@@ -225,11 +226,11 @@ void Form1::on_timKillStatus_timeout() {
 }
 
 std::string Form1::StatusShown() const {
-    return venue::MessageOf(screen_.lblstatus2.caption().toStdString(), venueCounts_);
+    return screen_.lblstatus2.caption().toStdString();
 }
 
 void Form1::ShowStatus(const std::string& message) {
-    screen_.lblstatus2.setCaption(QString::fromStdString(venue::StatusLine(message, venueCounts_)));
+    screen_.lblstatus2.setCaption(QString::fromStdString(message));
 }
 
 } // namespace kj

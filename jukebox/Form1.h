@@ -14,6 +14,7 @@
 #include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/browser/cards/CoverLoader.h"
 #include "jukebox/browser/cards/CoverPictures.h"
+#include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
 #include "jukebox/core/Layout.h"
@@ -249,6 +250,10 @@ public:
     bool ChooseSong(library::Position entry);
     // Plays the first waiting request and puts the page on it; false when none waits.
     bool PlayNextRequest();
+    // A song that ends with no request waiting is followed by a random song: with shuffle on,
+    // or with the queue's "FillWithRandom" on, so that a venue's music does not stop at the end
+    // of the library.
+    bool RandomAtSongEnd() const;
 
 private:
     // A coin: its credits added, kept and shown.
@@ -258,16 +263,14 @@ private:
     void VenueChanged(bool showPlaces);
     // The entry the player plays or holds paused; none when it is stopped.
     std::optional<library::Position> PlayingEntry() const;
-    // The venue's counts, on the status line from now on.
+    // The venue's counts, shown from now on under the playing time, above any message.
     void SetVenueCounts(const std::string& counts);
-
-    std::string venueCounts_; // shown after any message of the status line
 
 public:
     // ---- Status line (Form1.cpp) ---------------------------------------------------------
-    // The message lblstatus2 shows, without the venue's counts after it; empty for none.
+    // The message lblstatus2 shows; empty for none.
     std::string StatusShown() const;
-    // Shows `message` on lblstatus2, the venue's counts after it; an empty one clears it.
+    // Shows `message` on lblstatus2 (the venue's counts stay above it); an empty one clears it.
     void ShowStatus(const std::string& message);
 
 public:
@@ -367,6 +370,7 @@ private:
     void RunCommand(const browser::KeyCommand& key);
     // A volume key: the player steps its volume and the slider follows, unless at the end.
     void StepVolume(bool up);
+    browser::HeldKey coinKey_; // one coin per press of the coin key, whatever its repeats
 
     // Winamp link (Form1Winamp.cpp).
     void ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply);

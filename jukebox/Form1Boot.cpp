@@ -106,6 +106,11 @@ void Form1::on_timstart_timeout() {
     if (!BuildLibrary())
         return; // no music folders: the window has been closed
     GetM3UFile();
+    // A kept pool may name songs of a longer library (a music drive missing at this start):
+    // they go in one pass now, not one by one at each random pick.
+    library::RandomPool pool = model_.RandomList.takeItems();
+    library::DropPastTheEnd(pool, model_.PlayList1.count());
+    model_.RandomList.setItems(std::move(pool));
     SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();
     screen_.lblBootProgress.hide(); // the now-playing lines take over from here

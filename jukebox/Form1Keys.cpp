@@ -19,13 +19,16 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 
 void Form1::keyPressEvent(QKeyEvent* event) {
     const browser::KeyCommand key = model_.CommandOf(keys::virtualKeyCode(*event));
-    // A coin key held down is one coin: its repeats buy nothing.
-    if (key.command != Command::Coin || !event->isAutoRepeat())
+    // A coin key held down is one coin: its repeats buy nothing, however they come.
+    if (key.command != Command::Coin ||
+        coinKey_.Press(std::uint32_t(event->timestamp()), event->isAutoRepeat()))
         RunCommand(key);
     MoveCursor(model_.CurrentCard);
 }
 
-void Form1::keyReleaseEvent(QKeyEvent*) {
+void Form1::keyReleaseEvent(QKeyEvent* event) {
+    if (model_.CommandOf(keys::virtualKeyCode(*event)).command == Command::Coin)
+        coinKey_.Release(std::uint32_t(event->timestamp()));
     screen_.timKillcursor.setEnabled(true);
 }
 

@@ -6,6 +6,7 @@
 #include "jukebox/winamp/WinampLink.h"
 #include "platform/messages/PlayerMessages.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -82,7 +83,8 @@ void Form1::ApplyLook() {
 
     const auto statusColour = colour("status color");
     const QString statusFont = font("status font");
-    for (Label* l : {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2}) {
+    for (Label* l :
+         {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2, &screen_.lblCounts}) {
         if (statusColour)
             l->setForeColor(*statusColour);
         l->setFontName(statusFont);
@@ -148,6 +150,11 @@ void Form1::LayoutNowPlayingAndSlider() {
 void Form1::LayoutStatusFonts() {
     for (Label* l : {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2})
         l->setFontSize(layout_.statusFont);
+    // The venue's counts under the playing time, in the status font, made smaller when needed:
+    // they show in full at any size, however many digits they have, whatever message shows.
+    screen_.lblCounts.setRect(
+        CountsRect(layout_.status, QFontMetricsF(screen_.lblStatus.font()).lineSpacing()));
+    screen_.lblCounts.setFitPoints(layout_.statusFont);
 }
 
 // Covers, the volume's start state, the line between the covers, the cursor frame, the side

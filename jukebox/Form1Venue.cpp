@@ -8,6 +8,8 @@
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/messages/PlayerMessages.h"
 
+#include <cstdio>
+
 namespace kj {
 
 void Form1::SetUpVenue() {
@@ -19,12 +21,27 @@ void Form1::SetUpVenue() {
     s.maxQueue = std::size_t(CountFromText(setting("MaxQueue"), venue::kDefaultMaxQueue));
     s.credits = SwitchFromText(setting("Credits"));
     s.songsPerCoin = CountFromText(setting("SongsPerCoin"), venue::kDefaultSongsPerCoin);
-    model_.venue =
-        venue::Venue(s, s.credits ? venue::LoadCredits(ProgramFolder() / venue::kCreditsFile) : 0);
-    if (s.queue)
-        for (venue::Request& r : venue::LoadQueue(ProgramFolder() / venue::kQueueFile,
-                                                  model_.PlayList1.items(), s.maxQueue))
+    s.fillWithRandom = SwitchFromText(setting("FillWithRandom"));
+    // What the files could not give back is said once, here: a reset or a lost request must
+    // not pass unnoticed.
+    const auto report = [](const std::string& problem) {
+        if (!problem.empty())
+            std::fprintf(stderr, "Kestrivane Jukebox: %s\n", problem.c_str());
+    };
+    std::int64_t credits = 0;
+    if (s.credits) {
+        venue::LoadedCredits loaded = venue::LoadCredits(ProgramFolder() / venue::kCreditsFile);
+        report(loaded.problem);
+        credits = loaded.credits;
+    }
+    model_.venue = venue::Venue(s, credits);
+    if (s.queue) {
+        venue::LoadedQueue loaded =
+            venue::LoadQueue(ProgramFolder() / venue::kQueueFile, model_.PlayList1.items());
+        report(loaded.problem);
+        for (venue::Request& r : loaded.requests)
             model_.venue.Queue().Add(std::move(r));
+    }
     SetVenueCounts(model_.venue.StatusText());
 }
 
@@ -63,6 +80,11 @@ bool Form1::PlayNextRequest() {
     return true;
 }
 
+bool Form1::RandomAtSongEnd() const {
+    const venue::VenueSettings& s = model_.venue.Settings();
+    return model_.Shuffle != kFalse || (s.queue && s.fillWithRandom);
+}
+
 void Form1::InsertCoin() {
     if (model_.venue.Coin())
         VenueChanged(false);
@@ -96,9 +118,7 @@ std::optional<library::Position> Form1::PlayingEntry() const {
 }
 
 void Form1::SetVenueCounts(const std::string& counts) {
-    const std::string message = StatusShown();
-    venueCounts_ = counts;
-    ShowStatus(message);
+    screen_.lblCounts.setCaption(QString::fromStdString(counts));
 }
 
 } // namespace kj

@@ -37,7 +37,7 @@ void Form1::on_Update_timeout() {
     const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
     if (askSound)
         soundAsked_ = now;
-    const bool songEnd = model_.Shuffle != kFalse || !model_.venue.Queue().Requests().empty();
+    const bool songEnd = RandomAtSongEnd() || !model_.venue.Queue().Requests().empty();
     poll_->ask({win::HWND(WinAMPhWnd), model_.OldTitle.text(), playState_,
                 screen_.lblStatus.caption().toStdString(), songEnd, askSound});
 }
@@ -85,13 +85,14 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
             SetCaption(screen_.lblBitRate, *format);
     }
 
-    // Just before the song ends the first request follows it, else with shuffle a random song.
+    // Just before the song ends the first request follows it, else (with shuffle or the venue's
+    // fill) a random song.
     // A player that has stopped (the end of its playlist) takes the next request at once.
     const bool ends =
         t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true);
     if ((ends || state == status::kStopped) && PlayNextRequest())
         return;
-    if (model_.Shuffle && ends)
+    if (RandomAtSongEnd() && ends)
         GetRandomSong();
 }
 

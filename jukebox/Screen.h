@@ -42,6 +42,7 @@ struct Screen {
     Label lblBitRate{window, "lblBitRate"};
     Label lblStatus{window, "lblStatus"};
     Label lblstatus2{window, "lblstatus2"};
+    Label lblCounts{window, "lblCounts"}; // the venue's counts, between lblStatus and lblstatus2
     Shape shpCursor{window, "shpCursor", Shape::Kind::RoundedRectangle};
 
     // Hidden helpers.

@@ -1,5 +1,7 @@
 #include "jukebox/core/Layout.h"
 
+#include <algorithm>
+
 namespace kj {
 
 double CardFontPoints(double /*screenWidth*/, double screenHeight) {
@@ -80,6 +82,11 @@ Layout ComputeLayout(double W, double H, double LH) {
     L.picRight = L.picLeft;
     L.picRight.left = W - L.picLeft.width - L.picLeft.left;
     return L;
+}
+
+Rect CountsRect(const Rect& status, double timeLine) {
+    const double line = std::clamp(timeLine, 0.0, status.height);
+    return {status.left, status.top + line, status.width, status.height - line};
 }
 
 Rect SliderFor(const Rect& slider, double volBaseline, double volumeChunk, double volume) {

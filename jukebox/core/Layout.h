@@ -58,6 +58,10 @@ double CardFontPoints(double screenWidth, double screenHeight);
 
 Layout ComputeLayout(double screenWidth, double screenHeight, double lineHeight);
 
+// The venue's counts: the playing time's area below its line, `timeLine` pixels high, so that
+// they sit between the time and the status line's message, above the cards.
+Rect CountsRect(const Rect& status, double timeLine);
+
 // The card in column j = index / 5, row index % 5.
 Rect CardRect(const Rect& bigBorder, int index);
 

@@ -35,8 +35,11 @@ RandomPool LoadRandomPool(const std::filesystem::path& file, std::string_view su
     RandomPool pool;
     if (!IsSuperRandom(superRandomSetting))
         return pool;
-    const std::string text = kj::files::ReadWholeFile(file).value_or(std::string());
-    std::string_view rest = text;
+    // Only a regular file is read, without blocking, and not without end: the pool of a library of
+    // millions of songs, and no more.
+    constexpr std::size_t kMaxPoolFileBytes = std::size_t(256) << 20;
+    const kj::files::SmallFile read = kj::files::ReadSmallFile(file, kMaxPoolFileBytes);
+    std::string_view rest = read.bytes;
     while (!rest.empty()) {
         const auto end = rest.find_first_of("\r\n");
         if (auto entry = EntryOf(rest.substr(0, end)))

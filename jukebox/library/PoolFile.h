@@ -14,7 +14,8 @@ bool IsSuperRandom(std::string_view superRandomSetting);
 
 // The pool of `file` when `superRandomSetting` is "1", else an empty pool. Each line is cleaned of
 // spaces around it and of every CR, LF, TAB and double quote; lines that then hold no plain
-// decimal number are dropped. A missing or unreadable file is an empty pool.
+// decimal number are dropped. A missing or unreadable file, one that is no regular file (a FIFO,
+// a device) or one too big for any pool is an empty pool.
 RandomPool LoadRandomPool(const std::filesystem::path& file, std::string_view superRandomSetting);
 
 // The text of the file for `pool`.

@@ -31,6 +31,12 @@ void FillRandomPool(RandomPool& pool, Position playlistCount) {
         pool.push_back(std::to_string(v));
 }
 
+void DropPastTheEnd(RandomPool& pool, Position playlistCount) {
+    std::erase_if(pool, [playlistCount](const std::string& entry) {
+        return NumberOf(entry) > playlistCount;
+    });
+}
+
 void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
                    const RandomSongHooks& hooks) {
     // Every pass removes a number, and a refill holds a song for each number but 0: this ends.
@@ -44,9 +50,16 @@ void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource
         auto r = static_cast<Position>(std::floor(uniform() * static_cast<double>(n - 1)));
         r = std::clamp<Position>(r, 0, n - 1);
         const std::int64_t v = NumberOf(pool[static_cast<std::size_t>(r)]);
+        if (v < 1 || v > playlistCount) {
+            // Names no song: the player would go on with the one it plays. All such numbers go
+            // at once; one erase each would cost the pool's length each time.
+            std::erase_if(pool, [playlistCount](const std::string& entry) {
+                const std::int64_t number = NumberOf(entry);
+                return number < 1 || number > playlistCount;
+            });
+            continue;
+        }
         pool.erase(pool.begin() + r);
-        if (v < 1 || v > playlistCount)
-            continue; // names no song: the player would go on with the one it plays
         PlayEntry(hooks.send, v - 1, playlistCount);
         hooks.setPageStart(v - 1);
         hooks.showCardZero();

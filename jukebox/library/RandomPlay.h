@@ -23,6 +23,11 @@ UniformSource MakeUniformSource();
 // and an empty pool do.
 void FillRandomPool(RandomPool& pool, Position playlistCount);
 
+// Drops every number past the end of a playlist of `playlistCount` entries (left from a longer
+// playlist of an earlier run, as when a music drive is missing at the start), in one pass,
+// keeping the order of the rest. 0, which every fill puts in, stays.
+void DropPastTheEnd(RandomPool& pool, Position playlistCount);
+
 // What GetRandomSong has done around it, supplied by Form1.
 struct RandomSongHooks {
     PlayerMessages send;                        // uses `user` and `command`
@@ -35,7 +40,8 @@ struct RandomSongHooks {
 // Plays a random song from the pool, refilling an empty pool from the playlist first. Draws
 // r = floor(u * (n - 1)) for a pool of n, so the last number is chosen only when it is the only
 // one left, and removes the number. A number that names no song of the playlist (0, or one left
-// from a longer playlist of an earlier run) is dropped and the draw made again; the song of any
+// from a longer playlist of an earlier run) is dropped, with every other such number in the same
+// pass, and the draw made again; the song of any
 // other number v, entry v - 1, plays as a card does (PlayEntry), the page starts at it and
 // showCardZero follows. With an empty playlist nothing plays and nothing is shown.
 void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,

@@ -27,6 +27,8 @@ enum class Refusal {
     QueueFull,
 };
 
+// `maxLength` bounds new requests only: a queue restored longer than that (saved under a larger
+// bound) keeps every request, and takes new ones once it is shorter again.
 class RequestQueue {
 public:
     explicit RequestQueue(std::size_t maxLength = kDefaultMaxQueue) : maxLength_(maxLength) {}

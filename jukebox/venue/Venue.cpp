@@ -57,14 +57,6 @@ std::string Venue::StatusText() const {
     return text;
 }
 
-std::string StatusLine(const std::string& message, const std::string& counts) {
-    return message.empty() ? counts : message;
-}
-
-std::string MessageOf(const std::string& line, const std::string& counts) {
-    return line == counts ? std::string() : line;
-}
-
 std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place) {
     return place ? number + " (" + std::to_string(*place) + ")" : number;
 }

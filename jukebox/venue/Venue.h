@@ -17,6 +17,7 @@ struct VenueSettings {
     std::size_t maxQueue = kDefaultMaxQueue;          // "MaxQueue"
     bool credits = false;                             // "Credits"
     std::int64_t songsPerCoin = kDefaultSongsPerCoin; // "SongsPerCoin"
+    bool fillWithRandom = false; // "FillWithRandom": with the queue, a random song when none waits
 };
 
 // What became of a chosen song.
@@ -43,8 +44,8 @@ public:
     // A coin: SongsPerCoin credits more. False when credits are off, and nothing changes.
     bool Coin();
 
-    // What the status line shows when no message does: the requests waiting and the credits
-    // left, each only when it is on; empty with both off.
+    // The counts shown under the status line: the requests waiting and the credits left, each
+    // only when it is on; empty with both off.
     std::string StatusText() const;
 
     const VenueSettings& Settings() const { return settings_; }
@@ -57,12 +58,6 @@ private:
     RequestQueue queue_;
     std::int64_t credits_;
 };
-
-// The status line: a message when there is one, else the venue's counts. The line has room for
-// one of them, and a message is there for a moment or says something that matters more.
-std::string StatusLine(const std::string& message, const std::string& counts);
-// The message of a status line: none when it shows the counts.
-std::string MessageOf(const std::string& line, const std::string& counts);
 
 // The number shown on a card, with the song's place in the queue beside it when it waits:
 // "12 (2)".

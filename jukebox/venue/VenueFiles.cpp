@@ -23,6 +23,23 @@ std::vector<std::string_view> QueueLines(std::string_view text) {
     return lines;
 }
 
+// Why a state file gave nothing: empty when it was read, or when there is none.
+std::string ReadProblem(const std::filesystem::path& file, kj::files::SmallFile::Status status) {
+    using Status = kj::files::SmallFile::Status;
+    switch (status) {
+    case Status::Read:
+    case Status::Missing:
+        return {};
+    case Status::NotRegular:
+        return file.string() + " is not a regular file";
+    case Status::TooBig:
+        return file.string() + " is too big";
+    case Status::Unreadable:
+        return file.string() + " could not be read";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string FormatQueue(const std::vector<Request>& requests) {
@@ -32,9 +49,11 @@ std::string FormatQueue(const std::vector<Request>& requests) {
     return text;
 }
 
-std::vector<Request> LoadQueue(const std::filesystem::path& file,
-                               const std::vector<std::string>& playlist, std::size_t maxLength) {
-    const std::string text = kj::files::ReadWholeFile(file).value_or(std::string());
+LoadedQueue LoadQueue(const std::filesystem::path& file, const std::vector<std::string>& playlist) {
+    const kj::files::SmallFile read = kj::files::ReadSmallFile(file, kMaxQueueFileBytes);
+    if (std::string problem = ReadProblem(file, read.status); !problem.empty())
+        return {{}, problem + "; the queue starts empty"};
+    const std::string& text = read.bytes;
     const std::vector<std::string_view> lines = QueueLines(text);
     // One pass over the playlist, however long: the entries of each path the file names.
     std::unordered_map<std::string_view, std::vector<Position>> entries;
@@ -45,25 +64,30 @@ std::vector<Request> LoadQueue(const std::filesystem::path& file,
             it->second.push_back(Position(i));
 
     std::unordered_map<std::string_view, std::size_t> taken;
-    std::vector<Request> requests;
+    LoadedQueue loaded;
     for (const std::string_view line : lines) {
-        if (requests.size() >= maxLength)
-            break;
         const std::vector<Position>& held = entries[line];
         std::size_t& next = taken[line];
         if (next < held.size())
-            requests.push_back({held[next++], std::string(line)});
+            loaded.requests.push_back({held[next++], std::string(line)});
     }
-    return requests;
+    if (const std::size_t dropped = lines.size() - loaded.requests.size(); dropped > 0)
+        loaded.problem = std::to_string(dropped) + (dropped == 1 ? " request" : " requests") +
+                         " of " + file.string() + " dropped: not in the playlist";
+    return loaded;
 }
 
 bool SaveQueue(const std::filesystem::path& file, const std::vector<Request>& requests) {
     return kj::files::WriteFileAtomically(file, FormatQueue(requests));
 }
 
-std::int64_t LoadCredits(const std::filesystem::path& file) {
-    const std::string text = kj::files::ReadWholeFile(file).value_or(std::string());
-    std::string_view digits = text;
+LoadedCredits LoadCredits(const std::filesystem::path& file) {
+    const kj::files::SmallFile read = kj::files::ReadSmallFile(file, kMaxCreditsFileBytes);
+    if (read.status == kj::files::SmallFile::Status::Missing)
+        return {};
+    if (std::string problem = ReadProblem(file, read.status); !problem.empty())
+        return {0, problem + "; the credits start at 0"};
+    std::string_view digits = read.bytes;
     while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r'))
         digits.remove_suffix(1);
     std::int64_t credits = 0;
@@ -71,8 +95,8 @@ std::int64_t LoadCredits(const std::filesystem::path& file) {
         std::from_chars(digits.data(), digits.data() + digits.size(), credits);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
         credits < 0)
-        return 0;
-    return credits;
+        return {0, file.string() + " holds no count of credits; the credits start at 0"};
+    return {credits, {}};
 }
 
 bool SaveCredits(const std::filesystem::path& file, std::int64_t credits) {

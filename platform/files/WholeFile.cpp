@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +68,45 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     }
     content.resize(size);
     return content;
+}
+
+SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    using Status = SmallFile::Status;
+    maxBytes = std::min<std::size_t>(maxBytes, PTRDIFF_MAX - 1); // room for the byte more
+    // O_NONBLOCK: opening a FIFO with no writer (or a device) returns at once instead of waiting.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return {errno == ENOENT ? Status::Missing : Status::Unreadable, {}};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return {Status::Unreadable, {}};
+    if (!S_ISREG(st.st_mode))
+        return {Status::NotRegular, {}};
+    if (st.st_size < 0 || std::uintmax_t(st.st_size) > maxBytes)
+        return {Status::TooBig, {}};
+    // One byte more than its size is asked for, so a file that grew since fstat (or a file of
+    // /proc, which tells no size) is read on, up to one byte past the bound.
+    std::string content(std::size_t(st.st_size) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == content.size()) {
+            if (size > maxBytes)
+                return {Status::TooBig, {}};
+            content.resize(std::min(content.size() * 2, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {Status::Unreadable, {}};
+        if (n == 0)
+            break;
+        size += std::size_t(n);
+    }
+    if (size > maxBytes)
+        return {Status::TooBig, {}};
+    content.resize(size);
+    return {Status::Read, std::move(content)};
 }
 
 namespace {

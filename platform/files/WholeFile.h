@@ -12,6 +12,24 @@ namespace kj::files {
 // read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
+// What became of reading a small file that the program keeps its own state in.
+struct SmallFile {
+    enum class Status {
+        Read,       // `bytes` holds the whole file
+        Missing,    // no such file
+        NotRegular, // a folder, a FIFO, a device or a socket: never read
+        TooBig,     // more bytes than the caller allows
+        Unreadable, // it could not be opened or read
+    };
+    Status status = Status::Missing;
+    std::string bytes;
+};
+
+// The whole of a regular file of at most `maxBytes` bytes. It is opened without blocking and
+// only a regular file is read, so a FIFO or a device put in the file's place can neither hold
+// the caller up nor feed it without end.
+SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
+
 // Replaces `file` with `contents` so that a crash or a full disk leaves either the old or the new
 // file, never a torn one: the contents are written and synced into a file without a name, which
 // is then named ".<name>.new" beside `file` and renamed over it, and the folder is synced. A

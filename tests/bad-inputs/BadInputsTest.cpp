@@ -348,13 +348,14 @@ const std::map<std::string, Handler>& Areas() {
          })},
         {"queue", Plain([](S s) {
              std::vector<std::string> entries;
-             for (const venue::Request& r : venue::LoadQueue(
-                      WriteScratch("queue.m3u", s), {"/m/a.mp3", "/m/b.mp3", "/m/b.mp3"}, 3))
+             for (const venue::Request& r : venue::LoadQueue(WriteScratch("queue.m3u", s),
+                                                             {"/m/a.mp3", "/m/b.mp3", "/m/b.mp3"})
+                                                .requests)
                  entries.push_back(std::to_string(r.entry));
              return List(entries);
          })},
         {"credits", Plain([](S s) {
-             return Number(double(venue::LoadCredits(WriteScratch("credits.txt", s))));
+             return Number(double(venue::LoadCredits(WriteScratch("credits.txt", s)).credits));
          })},
         {"cover", Plain(CoverOf)},
         {"songtags", Plain(SongTagsOf)},

@@ -2,7 +2,9 @@
 
 #include "jukebox/core/elements/Colors.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace kj {
 
@@ -61,9 +63,36 @@ void Label::setAutoSize(bool autoSize) {
     fitToText();
 }
 
+void Label::setFitPoints(double points) {
+    fitPoints_ = points;
+    setWordWrap(!(points > 0) && !autoSize_);
+    fitToText();
+}
+
 void Label::fitToText() {
     if (autoSize_)
         adoptSize(sizeHint());
+    if (!(fitPoints_ > 0))
+        return;
+    // Text widths grow with the size nearly in proportion: scale once, then step down for what
+    // hinting adds.
+    QFont f = font();
+    const auto fits = [&](double points) {
+        f.setPointSizeF(points);
+        const QFontMetricsF m(f);
+        return m.horizontalAdvance(text()) <= width() && m.height() <= height();
+    };
+    double points = fitPoints_;
+    if (!fits(points)) {
+        const QFontMetricsF m(f);
+        points *= std::min(width() / std::max(m.horizontalAdvance(text()), 1.0),
+                           height() / std::max(m.height(), 1.0));
+        while (points > 1 && !fits(points))
+            points *= 0.95;
+    }
+    f.setPointSizeF(std::max(points, 1.0));
+    if (f != font())
+        setFont(f);
 }
 
 void Label::mousePressEvent(QMouseEvent* event) {

@@ -30,6 +30,9 @@ public:
     void setCentred(bool centred);
     // Sizes the label to its text from now on (word wrap off).
     void setAutoSize(bool autoSize);
+    // From now on the font takes the largest size up to `points` at which the caption fits the
+    // label on one line, whatever its length (word wrap off); 0 turns this off.
+    void setFitPoints(double points);
     // Draws the label at once, before the next pass of the event loop.
     void refresh() { repaint(); }
 
@@ -45,6 +48,7 @@ private:
 
     ColorValue foreColor_ = 0;
     bool autoSize_ = false;
+    double fitPoints_ = 0;
     bool pressed_ = false;
 };
 

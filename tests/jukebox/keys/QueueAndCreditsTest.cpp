@@ -3,8 +3,10 @@
 // and the coin key buys them.
 #include "tests/jukebox/keys/KeysFixture.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -30,19 +32,15 @@ protected:
             entries.push_back(r.entry);
         return entries;
     }
-    // The counts at the end of the status line, after any message such as "No sound output".
-    // The venue's counts are these, and the status line shows them unless a note holds it (no
-    // sound server runs here, so "No sound output" may).
+    // The venue's counts show under the status line, whatever message it shows.
     bool CountsShow(const char* counts) {
         const bool shown = Spin(
             [&] {
-                const std::string note = form_->StatusShown();
                 return form_->Model().venue.StatusText() == counts &&
-                       form_->View().lblstatus2.caption().toStdString() ==
-                           (note.empty() ? counts : note);
+                       form_->View().lblCounts.caption().toStdString() == counts;
             },
             2000);
-        EXPECT_TRUE(shown) << form_->View().lblstatus2.caption().toStdString();
+        EXPECT_TRUE(shown) << form_->View().lblCounts.caption().toStdString();
         return shown;
     }
 };
@@ -60,7 +58,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     f.CardClicked(2);  // card 2 by a click
     EXPECT_EQ(PlayerEntry(), 0) << "a choice must not cut the song that plays";
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(f.View().lblstatus2.caption(), "Queue: 2");
+    EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 2");
     EXPECT_EQ(f.StatusShown(), "");
     EXPECT_TRUE(EndsWith(f.View().lblTagNum[1].caption(), " (1)"))
         << f.View().lblTagNum[1].caption().toStdString();
@@ -82,10 +80,12 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     for (const Refused& r : refused) {
         r.choose();
         EXPECT_EQ(f.View().lblstatus2.caption().toStdString(), r.message);
+        EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 2") << "the counts show beside a message";
         EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
         EXPECT_EQ(PlayerEntry(), 0);
-        EXPECT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "Queue: 2"; }, 2000))
-            << "the message goes, the counts stay";
+        EXPECT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == ""; }, 2000))
+            << "the message goes";
+        EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 2");
     }
 
     // The song ends: the first request plays, then the second after it.
@@ -128,6 +128,114 @@ TEST_F(QueueTest, WithTheQueueEmptyShuffleStillPlaysARandomSongAtTheEnd) {
     EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
 }
 
+// Requests saved under a larger bound were paid for: all of them wait and play, the bound
+// refuses new ones, and the file keeps the rest.
+TEST_F(QueueTest, ASavedQueueLongerThanTheBoundKeepsEveryRequest) {
+    const std::string song = SongTitled("Short", 2);
+    const std::vector<std::string> songs(7, song);
+    std::string saved;
+    for (int i = 0; i < 5; ++i)
+        saved += song + "\n";
+    WriteFile((folder_ / "queue.m3u").string(), saved);
+    StartVenue(songs, "Queue=1\nMaxQueue=2\n");
+    Form1& f = *form_;
+    EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 5");
+
+    player_->user(6, 121), player_->command(40044); // entry 5 plays
+    ASSERT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+    f.CardClicked(6);
+    EXPECT_EQ(f.StatusShown(), "Queue full");
+    Press(key::Next); // the first request plays; four wait, and the file says so
+    EXPECT_EQ(PlayerEntry(), 0);
+    EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(QueueFile(), saved.substr(song.size() + 1));
+}
+
+// What the state files could not give back is said on the standard error, once, and the start
+// goes on: files that hold no state, a FIFO that no one writes, a link to an endless device.
+TEST_F(QueueTest, StateFilesThatCannotBeReadAreReportedAndNeverHang) {
+    WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\nQueue=1\nCredits=1\n");
+    const std::string credits = (folder_ / "credits.txt").string();
+    const std::string queue = (folder_ / "queue.m3u").string();
+    const std::string prefix = "Kestrivane Jukebox: ";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"no count, a song gone",
+         [&] {
+             WriteFile(credits, "ten\n");
+             WriteFile(queue, "/music/song2.mp3\n/music/gone.mp3\n");
+         },
+         prefix + credits + " holds no count of credits; the credits start at 0\n" + prefix +
+             "1 request of " + queue + " dropped: not in the playlist\n"},
+        {"a FIFO and /dev/zero",
+         [&] {
+             fs::remove(credits), fs::remove(queue);
+             ASSERT_EQ(::mkfifo(credits.c_str(), 0600), 0);
+             fs::create_symlink("/dev/zero", queue);
+         },
+         prefix + credits + " is not a regular file; the credits start at 0\n" + prefix + queue +
+             " is not a regular file; the queue starts empty\n"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        MakeForm(3);
+        testing::internal::CaptureStderr();
+        form_->SetUpVenue();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
+        EXPECT_EQ(form_->Model().venue.Credits(), 0) << c.name;
+    }
+    EXPECT_TRUE(Waiting().empty());
+}
+
+// The trial's screen, 1024 x 768, with counts of two digits and a message on the status line:
+// some label shows the counts whole, on one line that fits it, above the cards.
+TEST_F(QueueTest, TwoDigitCountsShowWholeWhileAMessageShows) {
+    WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\nQueue=1\nCredits=1\n");
+    WriteFile((folder_ / "credits.txt").string(), "10\n");
+    std::string saved;
+    for (int i = 1; i <= 12; ++i)
+        saved += "/music/song" + std::to_string(i) + ".mp3\n";
+    WriteFile((folder_ / "queue.m3u").string(), saved);
+    MakeForm(14);
+    Form1& f = *form_;
+    ASSERT_EQ(f.width(), 1024);
+    f.SetUpVenue();
+    for (const char* message : {"", "Paused", "No sound output"}) {
+        f.ShowStatus(message);
+        QApplication::processEvents();
+        const QString counts = "Queue: 12  Credits: 10";
+        const Label* shown = nullptr;
+        for (const Label* l : f.findChildren<Label*>())
+            if (l->isVisible() && l->caption().contains(counts))
+                shown = l;
+        ASSERT_NE(shown, nullptr) << "no label shows the counts beside \"" << message << '"';
+        const QFontMetricsF m(shown->font());
+        EXPECT_LE(m.horizontalAdvance(shown->caption()), shown->width()) << message;
+        EXPECT_LE(m.height(), shown->height()) << message;
+        EXPECT_LE(shown->rect().bottom(), f.ScreenLayout().bigBorder.top) << message;
+        EXPECT_EQ(f.StatusShown(), message);
+    }
+}
+
+// In a venue the music goes on when the last song ends and no request waits: a random song.
+TEST_F(QueueTest, FillWithRandomFollowsTheLastSongWithARandomOne) {
+    const std::string song = SongTitled("Short", 2);
+    StartVenue({song, song}, "Queue=1\nFillWithRandom=1\n");
+    Form1& f = *form_;
+    ASSERT_EQ(f.Model().RandomList.count(), 0);
+    player_->user(2, 121), player_->command(40044); // the last entry plays
+    ASSERT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+    f.View().Update.setEnabled(true);
+    ASSERT_TRUE(Spin([&] { return f.Model().RandomList.count() > 0; }, 6000))
+        << "no random song at the end of the last song";
+    EXPECT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+}
+
 TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
     StartVenue({SongTitled("Ay"), SongTitled("Bee")}, "");
     Form1& f = *form_;
@@ -135,6 +243,7 @@ TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
     f.CardClicked(1);
     EXPECT_EQ(PlayerEntry(), 1);
     EXPECT_EQ(f.View().lblstatus2.caption(), "");
+    EXPECT_EQ(f.View().lblCounts.caption(), "");
     EXPECT_FALSE(f.View().lblTagNum[1].caption().contains('('));
     EXPECT_FALSE(fs::exists(folder_ / "queue.m3u"));
     EXPECT_FALSE(fs::exists(folder_ / "credits.txt"));
@@ -151,7 +260,7 @@ TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
         QCoreApplication::sendEvent(&f, &repeat);
     }
     EXPECT_EQ(f.Model().venue.Credits(), 3);
-    EXPECT_EQ(f.View().lblstatus2.caption(), "Credits: 3");
+    EXPECT_EQ(f.View().lblCounts.caption(), "Credits: 3");
     EXPECT_EQ(ReadFile((folder_ / "credits.txt").string()), "3\n");
     f.Model().JCoin = ""; // no coin key: K is no command
     f.Model().ReadKeyMap();
@@ -196,8 +305,7 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
 
         Press(Qt::Key_K); // a coin: two songs
         EXPECT_EQ(f.Model().venue.Credits(), 2);
-        EXPECT_TRUE(Spin(
-            [&] { return EndsWith(f.View().lblstatus2.caption(), "Queue: 0  Credits: 2"); }, 2000));
+        EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 0  Credits: 2");
         typeNumber("2");
         typeNumber("2"); // refused, and free
         EXPECT_EQ(f.StatusShown(), "Already queued");

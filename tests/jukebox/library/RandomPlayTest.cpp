@@ -70,6 +70,19 @@ TEST(GetRandomSong, EveryCyclePlaysEachSongOnceTheLastOneLast) {
     EXPECT_EQ(h.cardZero, 3);
 }
 
+// A kept pool of a library that has shrunk (a music drive missing at the start): what names no
+// song goes in one pass, and the rest keeps its order.
+TEST(DropPastTheEnd, KeepsTheNumbersOfThePlaylistInOrder) {
+    RandomPool pool;
+    FillRandomPool(pool, 1000000);
+    std::swap(pool[3], pool[999999]);
+    DropPastTheEnd(pool, 10);
+    EXPECT_EQ(pool, (Names{"0", "1", "2", "4", "5", "6", "7", "8", "9", "10", "3"}));
+    pool = {"3", "0", "11", "10"};
+    DropPastTheEnd(pool, 0);
+    EXPECT_EQ(pool, Names{"0"}); // as a fill of an empty playlist holds it
+}
+
 TEST(GetRandomSong, NumbersThatNameNoSongLeaveThePoolAndTheDrawIsMadeAgain) {
     struct Case {
         const char* name;
@@ -82,6 +95,12 @@ TEST(GetRandomSong, NumbersThatNameNoSongLeaveThePoolAndTheDrawIsMadeAgain) {
     const Case cases[] = {
         {"0 and a number from a longer playlist",
          {"0", "57", "2", "4"},
+         10,
+         {"USER 121 w=2", "COMMAND 40044"},
+         {1},
+         {"4"}},
+        {"all of them go at the first one drawn",
+         {"0", "57", "2", "99", "4"},
          10,
          {"USER 121 w=2", "COMMAND 40044"},
          {1},

@@ -93,19 +93,5 @@ TEST(Venue, MessagesAndCardNumbers) {
     EXPECT_EQ(ChoiceMessage(Choice::InsertCoin), "Insert coin");
     EXPECT_EQ(ChoiceMessage(Choice::Queued), "");
     EXPECT_EQ(NumberWithPlace("12", 2), "12 (2)");
-
-    // The status line: the message while there is one, else the counts.
-    const std::string counts = "Queue: 2";
-    const std::tuple<std::string, std::string, std::string> lines[] = {
-        {"Queue full", counts, "Queue full"},
-        {"", counts, "Queue: 2"},
-        {"Paused", "", "Paused"},
-        {"", "", ""},
-    };
-    for (const auto& [message, c, line] : lines) {
-        EXPECT_EQ(StatusLine(message, c), line);
-        EXPECT_EQ(MessageOf(line, c), message) << line;
-    }
-    EXPECT_EQ(MessageOf("Shuffle on", counts), "Shuffle on"); // shown before the counts came
     EXPECT_EQ(NumberWithPlace("12", std::nullopt), "12");
 }

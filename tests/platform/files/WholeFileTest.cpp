@@ -62,3 +62,39 @@ TEST(WholeFile, MissingFileReadsAsNothing) {
 }
 
 } // namespace
+
+// State files are read whole only when they are regular files of a bounded size: a FIFO put in
+// their place must not hold the start up, nor a device feed it without end.
+TEST(SmallFile, ReadsOnlyBoundedRegularFiles) {
+    using Status = kj::files::SmallFile::Status;
+    kj::test::TempTree tree;
+    const std::string fifo = tree.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", tree.path("zero"));
+    std::filesystem::create_symlink(fifo, tree.path("to-fifo"));
+    struct Case {
+        std::string path;
+        Status status;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {tree.file("small", std::string("7\0\n", 3)), Status::Read, std::string("7\0\n", 3)},
+        {tree.file("empty", ""), Status::Read, ""},
+        {tree.file("at-bound", std::string(16, 'x')), Status::Read, std::string(16, 'x')},
+        {tree.file("over-bound", std::string(17, 'x')), Status::TooBig, ""},
+        {tree.path("absent"), Status::Missing, ""},
+        {fifo, Status::NotRegular, ""},
+        {tree.path("to-fifo"), Status::NotRegular, ""},
+        {tree.path("zero"), Status::NotRegular, ""},
+        {tree.folder("folder"), Status::NotRegular, ""},
+    };
+    for (const Case& c : cases) {
+        const kj::files::SmallFile read = kj::files::ReadSmallFile(c.path, 16);
+        EXPECT_EQ(read.status, c.status) << c.path;
+        EXPECT_EQ(read.bytes, c.bytes) << c.path;
+    }
+    const std::string locked = tree.file("locked", "1");
+    ::chmod(locked.c_str(), 0);
+    EXPECT_TRUE(kj::test::RunUnprivileged(
+        [&] { return kj::files::ReadSmallFile(locked, 16).status == Status::Unreadable; }));
+}

@@ -5,9 +5,12 @@
 #include "jukebox/core/elements/Timer.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 using namespace kj;
 
@@ -171,6 +174,45 @@ TEST_F(Elements, AutoSizedLabelFitsItsText) {
     EXPECT_GT(label.height(), small * 1.5);
     label.setBold(true);
     EXPECT_GT(label.width(), 100);
+}
+
+// The venue's counts at the screen sizes the layout is made for: in the status font, made
+// smaller where it must be, one whole line between the playing time and the status line,
+// above the cards.
+TEST_F(Elements, CountsFitWholeUnderTheStatusLineAtEveryScreenSize) {
+    const QSize sizes[] = {{800, 600},   {1024, 768},  {1280, 1024}, {1366, 768},
+                           {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const double w = size.width(), h = size.height();
+        Label line(&window_, "trasher"); // the card text's line height, as the window measures it
+        line.setAutoSize(true);
+        line.setFontSize(CardFontPoints(w, h));
+        line.setBold(true);
+        line.setCaption("The Song Title Via Id3V Tag");
+        const Layout L = ComputeLayout(w, h, line.height());
+        Label time(&window_, "lblStatus");
+        time.setRect(L.status);
+        time.setFontSize(L.statusFont);
+        const QFontMetricsF statusMetrics(time.font());
+        EXPECT_LE(statusMetrics.horizontalAdvance("No sound output"), L.status2.width);
+        Label counts(&window_, "lblCounts");
+        counts.setRect(CountsRect(L.status, statusMetrics.lineSpacing()));
+        counts.setFitPoints(L.statusFont);
+        EXPECT_GE(counts.top(), time.top() + statusMetrics.lineSpacing());
+        EXPECT_LE(counts.rect().bottom(), L.status2.top + 1e-9);
+        EXPECT_LE(counts.rect().bottom(), L.bigBorder.top);
+        for (const char* caption :
+             {"Queue: 2", "Queue: 20  Credits: 10", "Queue: 20  Credits: 9223372036854775807"}) {
+            counts.setCaption(caption);
+            const QFontMetricsF m(counts.font());
+            EXPECT_LE(m.horizontalAdvance(caption), counts.width()) << caption;
+            EXPECT_LE(m.height(), counts.height()) << caption;
+            if (std::strlen(caption) <= 24) {
+                EXPECT_GE(counts.fontSize(), 0.5 * L.statusFont) << caption << ": readable";
+            }
+        }
+    }
 }
 
 TEST(TextFieldElement, KeepsTheTextBeforeANul) {
