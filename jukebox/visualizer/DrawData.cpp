@@ -184,12 +184,14 @@ void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     });
 }
 
+// One pane after the other: each pane's lines share one colour, so their order does not change
+// the picture, and one pane at a time stays in the processor's cache where both would not.
 void crossings(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const double OW = right.measures().OW;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i < 256; ++i)
         right.line({0, 5.0 * i}, {OW, double(in.s(i))}, c1);
+    for (int i = 0; i < 256; ++i)
         left.line({0, double(in.s(i))}, {OW, 5.0 * i}, c1);
-    }
 }
 
 void covers(const VisualizerState& st, PaneCanvas& left, PaneCanvas& right) {
