@@ -174,10 +174,7 @@ void walk(QRgb* bits, qsizetype start, Axis major, Axis minor, QRgb colour) {
     }
 }
 
-} // namespace
-
-void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
-    const Surface s(image);
+void lineOn(const Surface& s, QPoint from, QPoint to, QRgb colour) {
     double fx = from.x(), fy = from.y(), tx = to.x(), ty = to.y();
     if (!clip(fx, fy, tx, ty, s.w, s.h))
         return;
@@ -201,6 +198,18 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
     const Axis major = steep ? Axis{y0, y1, s.h, dy, sy} : Axis{x0, x1, s.w, dx, sx};
     const Axis minor = steep ? Axis{x0, x1, s.w, dx, sx} : Axis{y0, y1, s.h, dy, sy};
     walk(s.row(0), y0 * row + x0, major, minor, colour);
+}
+
+} // namespace
+
+void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
+    lineOn(Surface(image), from, to, colour);
+}
+
+void lines(QImage& image, std::span<const Ends> ends, QRgb colour) {
+    const Surface s(image);
+    for (const auto& [from, to] : ends)
+        lineOn(s, from, to, colour);
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {
