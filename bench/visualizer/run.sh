@@ -13,7 +13,7 @@
 #   VIS_REFERENCE  a commit to compare with: its jukebox is built in BUILD_DIR-reference with
 #                  these benchmarks, both are run back to back twice (reference, this tree,
 #                  reference, this tree), and each table is printed with the four figures of a
-#                  cell side by side.
+#                  cell side by side. The build's output goes to standard error.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-10}"
@@ -23,7 +23,7 @@ read -r -a args <<<"${VIS_ARGS:-}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 targets=(--target visualizer_bench visualizer_cpu_bench)
 cmake -S "$root" -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
-cmake --build "$build" -j "${KJ_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$build" -j "${KJ_JOBS:-$(nproc)}" "${targets[@]}" >&2
 [[ -n "$shots" ]] && mkdir -p "$shots" && shots="$(realpath "$shots")"
 
 # Both benchmarks of one build; their tables on standard output.
@@ -58,7 +58,7 @@ mkdir -p "$ref_src"
 git -C "$root" archive "$VIS_REFERENCE" | tar -x -C "$ref_src"
 cp -r "$root/bench/visualizer/." "$ref_src/bench/visualizer/"
 CCACHE_BASEDIR="$ref_src" cmake -S "$ref_src" -B "$ref_build" -G Ninja -DKJ_BENCH=ON >/dev/null
-CCACHE_BASEDIR="$ref_src" cmake --build "$ref_build" -j "${KJ_JOBS:-$(nproc)}" "${targets[@]}"
+CCACHE_BASEDIR="$ref_src" cmake --build "$ref_build" -j "${KJ_JOBS:-$(nproc)}" "${targets[@]}" >&2
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
