@@ -4,12 +4,16 @@
 // and full-scale white noise. Beside every mode its two references, measured with the same
 // input: the idle window (no capture) and capture with nothing drawn (mode 10).
 //
-// Usage: visualizer_cpu_bench [SECONDS] [SCREENSHOT_FOLDER]
+// Usage: visualizer_cpu_bench [SECONDS] [SCREENSHOT_FOLDER] [--colors=N] [--speed=N]
+//                             [--buffer=N] [--modes=A,B]
 //   SECONDS per mode (default 10); with a folder, the window of each mode is saved there as
-//   mode-N.png during the two-tone run. Runs on the Qt platform of the environment (xcb under
-//   Xvfb, or offscreen).
+//   mode-N.png during the two-tone run. The settings of section "Visualizations" go into the
+//   jukebox.ini the window reads (defaults in BenchSettings.h); --modes measures only those
+//   modes beside the references. Runs on the Qt platform of the environment (xcb under Xvfb,
+//   or offscreen).
 
 #include "bench/player/BenchPlayer.h"
+#include "bench/visualizer/BenchSettings.h"
 #include "jukebox/Form1.h"
 
 #include <QApplication>
@@ -81,6 +85,7 @@ QImage Cover(QColor a, QColor b) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const bench::VisualSettings settings = bench::TakeVisualSettings(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
     const std::string shots = argc > 2 ? argv[2] : "";
     ::setenv("SDL_AUDIODRIVER", "dummy", 1); // the jukebox's own SDL devices: silent, paced
@@ -93,8 +98,7 @@ int main(int argc, char* argv[]) {
 
     const std::filesystem::path program = player.root() + "/jukebox";
     std::filesystem::create_directories(program);
-    std::ofstream(program / "jukebox.ini")
-        << "[Visualizations]\nNumber of Colors=3\nSpeed=2\nAdjustment Buffer=10\n";
+    std::ofstream(program / "jukebox.ini") << settings.ini();
 
     QApplication app(argc, argv);
     Form1 form(Form1Options{program, KJ_THEME_DIR, false});
@@ -109,7 +113,8 @@ int main(int argc, char* argv[]) {
     const std::string nothing = "reference: capture, mode 10 (nothing drawn)";
     std::vector<std::string> order = {idle, nothing};
     for (int m = 0; m < 10; ++m)
-        order.push_back("mode " + std::to_string(m) + " " + names[m]);
+        if (settings.measures(m))
+            order.push_back("mode " + std::to_string(m) + " " + names[m]);
     std::map<std::string, std::vector<double>> percent; // row -> % per input
 
     const int ms = static_cast<int>(seconds * 1000);
@@ -160,11 +165,16 @@ int main(int argc, char* argv[]) {
         if (form.Vis().Visnum == 10) {
             measure(nothing);
         } else {
-            measure(order[2 + form.Vis().Visnum]);
-            if (!shots.empty() && input == 0 && form.Vis().Visnum != 9)
-                shoot(form.Vis().Visnum);
+            const int mode = form.Vis().Visnum;
+            measure("mode " + std::to_string(mode) + " " + names[mode]);
+            if (!shots.empty() && input == 0 && mode != 9)
+                shoot(mode);
         }
-        form.Vis().Visnum = form.Vis().Visnum == 10 ? 0 : form.Vis().Visnum + 1;
+        // The next mode measured; after the last, 10 again.
+        int mode = form.Vis().Visnum == 10 ? 0 : form.Vis().Visnum + 1;
+        while (mode < 10 && !settings.measures(mode))
+            ++mode;
+        form.Vis().Visnum = static_cast<std::int16_t>(mode);
         if (form.Vis().Visnum == 10) // this input done: capture stops, the next input follows
             finishInput();
     });
@@ -184,8 +194,9 @@ int main(int argc, char* argv[]) {
 
     std::printf("CPU of the jukebox process while the player plays, %.0f s per cell, %s\n", seconds,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("screen %d x %d; goal: at most %.0f %% of one core per mode\n\n",
-                form.geometry().width(), form.geometry().height(), kGoalPercent);
+    std::printf("screen %d x %d, %s; goal: at most %.0f %% of one core per mode\n\n",
+                form.geometry().width(), form.geometry().height(), settings.describe().c_str(),
+                kGoalPercent);
     std::printf("%-46s", "% of a core");
     for (const Input& in : kInputs)
         std::printf(" %10s", in.name);

@@ -1,14 +1,19 @@
-// DrawData per mode on the side panes of a 1920 x 1080 screen, in CPU ms per buffer, for the
-// loud two-tone song and for white noise, beside the 23.2 ms a buffer lasts and a plain fill of
-// the same two panes.
+// DrawData per mode on the window's side panes of a 1920 x 1080 screen, in CPU ms per buffer, for
+// the loud two-tone song and for white noise, beside the 23.2 ms a buffer lasts and a plain fill
+// of the same two panes. The effect timers tick between buffers as in the window, with the
+// settings given (default those of BenchSettings.h), so the colours cycle over the band.
 //
-// Usage: visualizer_bench [ROUNDS [MODE]]
+// Usage: visualizer_bench [ROUNDS [MODE]] [--colors=N] [--speed=N] [--buffer=N] [--modes=A,B]
 //   ROUNDS buffers per cell (default 300; fewer under callgrind), MODE only that mode's row.
 
+#include "bench/visualizer/BenchSettings.h"
+#include "jukebox/core/elements/Pane.h"
+#include "jukebox/visualizer/ColourBand.h"
 #include "jukebox/visualizer/DrawData.h"
 #include "jukebox/visualizer/EffectTimers.h"
-#include "jukebox/visualizer/ImagePane.h"
+#include "jukebox/visualizer/ElementPane.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,48 +67,73 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Mean ms of one round, the panes' images fetched each round as the window would show them.
-double timeRounds(int rounds, ImagePane& left, ImagePane& right,
+// Mean ms of one round, the panes' surfaces fetched each round as the window would show them.
+double timeRounds(int rounds, kj::Pane& left, kj::Pane& right,
                   const std::function<void(int)>& round) {
     const double start = cpuMs();
     for (int r = 0; r < rounds; ++r) {
         round(r);
-        left.image();
-        right.image();
+        left.surface();
+        right.surface();
     }
     return (cpuMs() - start) / rounds;
 }
 
-VisualizerState demoState() {
+// The state as the boot leaves it with these settings, over the theme's colour band.
+VisualizerState bootState(const kj::bench::VisualSettings& settings, int OW) {
     VisualizerState st;
-    st.visColor = 0x00FFC0;
-    st.visColor2 = 0x402000;
-    st.xSpeed = 3;
-    st.xColor = 6;
-    st.xBuffer = 20;
-    QImage band(4096, 24, QImage::Format_RGB32);
-    for (int x = 0; x < band.width(); ++x)
-        for (int y = 0; y < band.height(); ++y)
-            band.setPixel(x, y, QColor::fromHsv(x * 360 / band.width(), 200, 255).rgb());
-    st.fg2 = band;
-    st.L = (kPane.width() + st.xBuffer) * st.xColor * 2;
+    st.xColor = settings.colors;
+    st.xSpeed = settings.speed;
+    st.xBuffer = settings.buffer;
+    st.xCount = static_cast<std::int32_t>(settings.speed);
+    setUpColourBand(st, QImage(KJ_THEME_DIR "/colorbands.jpg"), OW);
     QImage cover(300, 300, QImage::Format_RGB32);
     cover.fill(qRgb(200, 90, 40));
     st.AlbumCover = cover;
     st.AlbumCoverB = cover.mirrored();
     st.AlbumX = 60;
-    QImage bub(96, 95, QImage::Format_RGB32);
-    bub.fill(qRgb(255, 255, 255));
-    st.bub = bub;
+    st.bub = QImage(KJ_THEME_DIR "/bubble.bmp");
     return st;
+}
+
+// The effect timers that run tick once before each buffer, as the capture loop ticks them.
+void tickEffects(VisualizerState& st, const Buffer& buffer, ElementPane& left, ElementPane& right,
+                 const Random& random) {
+    const Timers on = st.timers;
+    if (on.Timer1)
+        Timer1Tick(st, left.measures(), random);
+    if (on.Timer2)
+        Timer2Tick(st, left.measures(), random);
+    if (on.TL)
+        TLTick(st, buffer, left, right);
+    if (on.TR)
+        TRTick(st, buffer, left, right);
+    if (on.timbubcheck)
+        timbubcheckTick(st, right.measures(), random);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    kj::bench::VisualSettings settings = kj::bench::TakeVisualSettings(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
-    ImagePane left(kPane, kBorder), right(kPane, kBorder);
+    if (argc > 2)
+        settings.modes = {std::atoi(argv[2])};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(1920, 1080);
+    kj::Pane picleft(&window, "picleft"), picright(&window, "picright");
+    picleft.setRect({40, 92, double(kPane.width()), double(kPane.height())});
+    picright.setRect({1658, 92, double(kPane.width()), double(kPane.height())});
+    for (kj::Pane* pane : {&picleft, &picright})
+        pane->setBorderWidth(kBorder);
+    ElementPane left(picleft), right(picright);
+    std::uint32_t seed = 2026;
+    const Random random = [&seed] {
+        return ((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0;
+    };
     // 64 buffers of each input (1.5 s of sound), drawn in turn.
     std::vector<Buffer> tones, noise;
     for (int i = 0; i < 64; ++i) {
@@ -111,13 +141,14 @@ int main(int argc, char* argv[]) {
         noise.push_back(whiteNoise(i));
     }
 
-    std::printf("DrawData on two %d x %d panes (1920 x 1080 layout), %d buffers per cell\n",
-                kPane.width(), kPane.height(), rounds);
+    std::printf("DrawData on the window's two %d x %d panes (1920 x 1080 layout), %d buffers per "
+                "cell\n%s, the effect timers ticking between buffers\n",
+                kPane.width(), kPane.height(), rounds, settings.describe().c_str());
     std::printf("a buffer lasts %.1f ms; times are CPU ms of the drawing thread per buffer\n\n",
                 kBufferMs);
     std::printf("%-30s %10s %10s\n", "what", "two-tone", "noise");
 
-    const double fill = timeRounds(rounds, left, right, [&](int r) {
+    const double fill = timeRounds(rounds, picleft, picright, [&](int r) {
         left.setBackColor(qRgb(r & 1, 0, 0));
         right.setBackColor(qRgb(r & 1, 0, 0));
     });
@@ -127,26 +158,23 @@ int main(int argc, char* argv[]) {
                                           "wave", "red",     "crossing", "bubbles", "covers"};
     double slowest = 0;
     for (std::int16_t mode = 0; mode < 10; ++mode) {
-        if (only >= 0 && mode != only)
+        if (!settings.measures(mode))
             continue;
         double ms[2];
         for (int k = 0; k < 2; ++k) {
             const std::vector<Buffer>& input = k == 0 ? tones : noise;
-            VisualizerState st = demoState();
+            VisualizerState st = bootState(settings, left.measures().OW);
             st.Visnum = mode;
-            ms[k] = timeRounds(rounds, left, right, [&](int r) {
+            DrawData(st, input[0], left, right); // the timers this mode runs
+            ms[k] = timeRounds(rounds, picleft, picright, [&](int r) {
                 const Buffer& buffer = input[r % input.size()];
+                tickEffects(st, buffer, left, right, random);
                 DrawData(st, buffer, left, right);
-                if (mode == 8) { // what the bubble painter adds per tick in this mode
-                    st.timers.TL = true;
-                    TLTick(st, buffer, left, right);
-                }
             });
             slowest = std::max(slowest, ms[k]);
         }
         char label[40];
-        std::snprintf(label, sizeof label, "mode %d %s%s", mode, names[mode],
-                      mode == 8 ? " (TL tick)" : "");
+        std::snprintf(label, sizeof label, "mode %d %s", mode, names[mode]);
         std::printf("%-30s %10.3f %10.3f\n", label, ms[0], ms[1]);
     }
     std::printf("\nslowest: %.3f ms per buffer (goal %.1f ms, a buffer lasts %.1f ms)\n", slowest,

@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <vector>
 
 namespace kj::visualizer {
 namespace {
@@ -145,19 +146,20 @@ void rays(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
         fromS.add(in.s(i), m.OH);
         fromT.add(in.t(i), m.OH);
     }
-    drawOnceForBoth(left, right, [&](PaneCanvas& pane) {
-        for (const auto& [x, ends] : {std::pair{W, &fromT}, std::pair{0.0, &fromS}})
-            for (int v = 0; v < 256; ++v) {
-                if (ends->whole[v]) {
-                    pane.line({x, half}, {mid, double(v)}, c1);
-                    pane.line({x, half}, {mid, OH - v}, c1);
-                }
-                if (ends->high[v])
-                    pane.line({x, quarter}, {mid, double(v)}, c1);
-                if (ends->low[v])
-                    pane.line({x, threeQuarters}, {mid, OH - v}, c1);
+    std::vector<QLineF> segments;
+    segments.reserve(2 * 4 * 256);
+    for (const auto& [x, ends] : {std::pair{W, &fromT}, std::pair{0.0, &fromS}})
+        for (int v = 0; v < 256; ++v) {
+            if (ends->whole[v]) {
+                segments.emplace_back(x, half, mid, double(v));
+                segments.emplace_back(x, half, mid, OH - v);
             }
-    });
+            if (ends->high[v])
+                segments.emplace_back(x, quarter, mid, double(v));
+            if (ends->low[v])
+                segments.emplace_back(x, threeQuarters, mid, OH - v);
+        }
+    drawOnceForBoth(left, right, [&](PaneCanvas& pane) { pane.lines(segments, c1); });
 }
 
 void wave(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
@@ -184,12 +186,17 @@ void flash(const Samples& in, PaneCanvas& left, PaneCanvas& right) {
     });
 }
 
+// One pane after the other: each pane's lines share one colour, so their order does not change
+// the picture, and one pane at a time stays in the processor's cache where both would not.
 void crossings(const Samples& in, PaneCanvas& left, PaneCanvas& right, QRgb c1) {
     const double OW = right.measures().OW;
-    for (int i = 0; i < 256; ++i) {
-        right.line({0, 5.0 * i}, {OW, double(in.s(i))}, c1);
-        left.line({0, double(in.s(i))}, {OW, 5.0 * i}, c1);
-    }
+    std::array<QLineF, 256> segments;
+    for (int i = 0; i < 256; ++i)
+        segments[i] = QLineF(0, 5.0 * i, OW, in.s(i));
+    right.lines(segments, c1);
+    for (int i = 0; i < 256; ++i)
+        segments[i] = QLineF(0, in.s(i), OW, 5.0 * i);
+    left.lines(segments, c1);
 }
 
 void covers(const VisualizerState& st, PaneCanvas& left, PaneCanvas& right) {

@@ -4,9 +4,11 @@
 // pane's inner area, origin top left, y downwards; what falls outside is clipped.
 
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <span>
 
 namespace kj::visualizer {
 
@@ -29,6 +31,8 @@ public:
     // Sets the back colour, which also erases the pane.
     virtual void setBackColor(QRgb colour) = 0;
     virtual void line(QPointF from, QPointF to, QRgb colour) = 0;
+    // Many lines of one colour: the picture of line() for each, in any order.
+    virtual void lines(std::span<const QLineF> segments, QRgb colour) = 0;
     // A rectangle with opposite corners a and b, both included.
     virtual void box(QPointF a, QPointF b, QRgb colour, bool filled) = 0;
     virtual void circle(QPointF centre, double radius, QRgb colour) = 0;

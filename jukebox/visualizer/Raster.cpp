@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 
 namespace kj::visualizer::raster {
 namespace {
@@ -75,13 +77,55 @@ struct Axis {
     qsizetype step;
 };
 
+// The side steps of the walk in closed form, as a fixed-point number with kFraction bits after
+// the point: after k more steps the walk has stepped aside floor((r + 2 minor k) / (2 major))
+// times more, r being what the error term held over at the first step. The fixed-point start
+// and step are rounded up, so they never fall short; they stay within 1 / (2 major) of the true
+// value (which is a multiple of that) as long as 2 major (steps + 1) < 2^kFraction, so the whole
+// part is exact. Each step then costs two additions and no test, where the error term's test made
+// every step wait for the one before.
+constexpr int kFraction = 40;
+
+struct FixedWalk {
+    std::uint64_t start, step;
+};
+
+std::optional<FixedWalk> fixedWalk(qint64 r, qint64 minor, qint64 major, qint64 steps) {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide one = Wide(1) << kFraction, span = Wide(2 * major);
+    if (span * Wide(steps + 1) >= one)
+        return std::nullopt;
+    return FixedWalk{std::uint64_t((Wide(r) * one + span - 1) / span),
+                     std::uint64_t((Wide(2 * minor) * one + span - 1) / span)};
+}
+
+// Sets `steps` pixels from `at`, one step of `major` each and a side step of `minor` wherever
+// the whole part of the fixed-point count goes up.
+template <typename Minor>
+void walkFixed(QRgb* at, qsizetype major, Minor minor, FixedWalk w, qint64 steps, QRgb colour) {
+    std::uint64_t aside = w.start;
+    qint64 j = 0;
+    for (; j + 4 <= steps; j += 4) { // four at a time: the loop's own count is a quarter
+        at[minor(static_cast<qsizetype>(aside >> kFraction))] = colour;
+        at[major + minor(static_cast<qsizetype>((aside + w.step) >> kFraction))] = colour;
+        at[2 * major + minor(static_cast<qsizetype>((aside + 2 * w.step) >> kFraction))] = colour;
+        at[3 * major + minor(static_cast<qsizetype>((aside + 3 * w.step) >> kFraction))] = colour;
+        aside += 4 * w.step;
+        at += 4 * major;
+    }
+    for (; j < steps; ++j) {
+        at[minor(static_cast<qsizetype>(aside >> kFraction))] = colour;
+        aside += w.step;
+        at += major;
+    }
+}
+
 // The error-term walk from the pixel bits[start], one step along `major` for each along its length,
 // a side step along `minor` after each step where the error term F is not negative. F starts at
 // 2 minor - major, gains 2 minor a step and loses 2 major a side step, so after j steps the walk
 // has stepped aside floor((2 minor j + major) / (2 major)) times. Both ends lie at most one pixel
 // outside the image (see clip()) and both coordinates only move towards their ends: the steps on
-// pixels inside are one run, found beforehand, and walked without a test per pixel. The side
-// step is chosen without a branch: its pattern is one the processor could not predict.
+// pixels inside are one run, found beforehand, and walked without a test per pixel.
 void walk(QRgb* bits, qsizetype start, Axis major, Axis minor, QRgb colour) {
     const auto inside = [](const Axis& a, int v) { return v >= 0 && v < a.extent; };
     const int n = major.length, m = minor.length;
@@ -104,7 +148,24 @@ void walk(QRgb* bits, qsizetype start, Axis major, Axis minor, QRgb colour) {
     }
     const qint64 sideSteps = aside(first);
     QRgb* at = bits + (start + first * major.step + sideSteps * minor.step);
-    qint64 f = 2 * qint64(m) - n + 2 * qint64(m) * first - 2 * qint64(n) * sideSteps;
+    const qint64 held = 2 * qint64(m) * first + n - 2 * qint64(n) * sideSteps; // 0 <= held < 2n
+    const qint64 steps = last - first + 1;
+    if (const auto fixed = fixedWalk(held, m, n, steps)) {
+        const qsizetype side = minor.step;
+        if (side == 1)
+            walkFixed(
+                at, major.step, [](qsizetype k) { return k; }, *fixed, steps, colour);
+        else if (side == -1)
+            walkFixed(
+                at, major.step, [](qsizetype k) { return -k; }, *fixed, steps, colour);
+        else
+            walkFixed(
+                at, major.step, [side](qsizetype k) { return k * side; }, *fixed, steps, colour);
+        return;
+    }
+    // Lines too long for the fixed-point count: the error term itself, the side step chosen
+    // without a branch (its pattern is one the processor could not predict).
+    qint64 f = held + 2 * qint64(m) - 2 * qint64(n);
     for (qint64 j = first; j <= last; ++j) {
         *at = colour;
         const bool side = f >= 0;
@@ -113,10 +174,7 @@ void walk(QRgb* bits, qsizetype start, Axis major, Axis minor, QRgb colour) {
     }
 }
 
-} // namespace
-
-void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
-    const Surface s(image);
+void lineOn(const Surface& s, QPoint from, QPoint to, QRgb colour) {
     double fx = from.x(), fy = from.y(), tx = to.x(), ty = to.y();
     if (!clip(fx, fy, tx, ty, s.w, s.h))
         return;
@@ -140,6 +198,18 @@ void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
     const Axis major = steep ? Axis{y0, y1, s.h, dy, sy} : Axis{x0, x1, s.w, dx, sx};
     const Axis minor = steep ? Axis{x0, x1, s.w, dx, sx} : Axis{y0, y1, s.h, dy, sy};
     walk(s.row(0), y0 * row + x0, major, minor, colour);
+}
+
+} // namespace
+
+void line(QImage& image, QPoint from, QPoint to, QRgb colour) {
+    lineOn(Surface(image), from, to, colour);
+}
+
+void lines(QImage& image, std::span<const Ends> ends, QRgb colour) {
+    const Surface s(image);
+    for (const auto& [from, to] : ends)
+        lineOn(s, from, to, colour);
 }
 
 void fillRect(QImage& image, QRect rect, QRgb colour) {

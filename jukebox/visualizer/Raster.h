@@ -5,11 +5,16 @@
 // per-call overhead allows within a buffer's time.
 
 #include <QImage>
+#include <span>
+#include <utility>
 
 namespace kj::visualizer::raster {
 
 // Both end points included.
 void line(QImage& image, QPoint from, QPoint to, QRgb colour);
+// Many lines of one colour, each as line() draws it.
+using Ends = std::pair<QPoint, QPoint>;
+void lines(QImage& image, std::span<const Ends> ends, QRgb colour);
 // Corners included.
 void fillRect(QImage& image, QRect rect, QRgb colour);
 void outlineRect(QImage& image, QRect rect, QRgb colour);

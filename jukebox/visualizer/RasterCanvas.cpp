@@ -3,6 +3,7 @@
 #include "jukebox/visualizer/Raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,25 @@ QRect painted(const QRectF& target) {
 void RasterCanvas::line(QPointF from, QPointF to, QRgb colour) {
     const QPoint a = px(from), b = px(to);
     raster::line(pixels(spanned(a, b)), a, b, colour | 0xFF000000);
+}
+
+// The pane is asked once for the part all the lines reach, not once a line: that bookkeeping
+// cost a fifth as much as the lines themselves where a thousand short ones are drawn.
+void RasterCanvas::lines(std::span<const QLineF> segments, QRgb colour) {
+    if (segments.empty())
+        return;
+    ends_.clear();
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const QLineF& l : segments) {
+        const QPoint a = px(l.p1()), b = px(l.p2());
+        left = std::min({left, a.x(), b.x()});
+        right = std::max({right, a.x(), b.x()});
+        top = std::min({top, a.y(), b.y()});
+        bottom = std::max({bottom, a.y(), b.y()});
+        ends_.emplace_back(a, b);
+    }
+    raster::lines(pixels(QRect(QPoint(left, top), QPoint(right, bottom))), ends_,
+                  colour | 0xFF000000);
 }
 
 void RasterCanvas::box(QPointF a, QPointF b, QRgb colour, bool filled) {

@@ -14,6 +14,7 @@ namespace kj::visualizer {
 class RasterCanvas : public PaneCanvas {
 public:
     void line(QPointF from, QPointF to, QRgb colour) override;
+    void lines(std::span<const QLineF> segments, QRgb colour) override;
     void box(QPointF a, QPointF b, QRgb colour, bool filled) override;
     void circle(QPointF centre, double radius, QRgb colour) override;
     void picture(const QImage& picture, const QRectF& target, const QRectF& source) override;
@@ -39,6 +40,8 @@ private:
     QRectF stretchedTarget_;
     int paneHeight_ = -1;
     std::vector<int> sourceRow_;
+
+    std::vector<std::pair<QPoint, QPoint>> ends_; // the lines of lines() in pixels, kept for reuse
 
     // Last keyed picture, ready to blit: the bubble is drawn many times at one size.
     qint64 keyedFrom_ = 0;

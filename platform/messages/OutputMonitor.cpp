@@ -34,15 +34,19 @@ OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, capture::kBuffer
                                         int timeoutMs) {
     if (!fd_)
         return Read::Closed;
-    std::vector<std::uint8_t> packet;
+    // Received into the same memory each time: clearing a fresh frame's room (64 KB) for each
+    // 512-byte buffer was most of the capture's own work.
+    packet_.resize(wire::kMaxFrame);
     const auto deadline = net::NowMs() + std::max(timeoutMs, 0);
     for (;;) {
         const auto left = static_cast<int>(std::max<std::int64_t>(0, deadline - net::NowMs()));
-        const auto status = net::RecvPacket(fd_.get(), packet, wire::kMaxFrame, left);
+        std::size_t size = 0;
+        const auto status = net::RecvPacket(fd_.get(), std::span(packet_), size, left);
         if (status == net::RecvStatus::TimedOut)
             return Read::TimedOut;
-        const auto frame =
-            status == net::RecvStatus::Ok ? wire::Decode(packet) : std::optional<wire::Frame>{};
+        const auto frame = status == net::RecvStatus::Ok
+                               ? wire::Decode(std::span(packet_).first(size))
+                               : std::optional<wire::Frame>{};
         if (!frame || frame->type != wire::FrameType::Audio) {
             fd_.reset();
             return Read::Closed;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kj::win {
 
@@ -43,6 +44,7 @@ public:
 
 private:
     net::UniqueFd fd_;
+    std::vector<std::uint8_t> packet_; // room for the largest frame, kept between reads
 };
 
 } // namespace kj::win

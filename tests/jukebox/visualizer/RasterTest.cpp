@@ -77,5 +77,24 @@ TEST(Raster, LinesSetThePixelsOfTheWalk) {
     }
 }
 
+// Lines as long as an image can make them: ones that the drawing's fixed-point count of side
+// steps still takes, at a length where its rounding comes nearest to a side step taken a pixel
+// early (halfway to it), and one too long for that count, walked the other way.
+TEST(Raster, LongLinesSetThePixelsOfTheWalk) {
+    struct Case {
+        QSize size;
+        QPoint from, to;
+    };
+    const Case cases[] = {
+        {{739824, 2}, {0, 0}, {739823, 1}},
+        {{739824, 2}, {739823, 0}, {0, 1}},
+        {{800000, 2}, {-1, 0}, {800000, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(drawn(c.size, c.from, c.to) == walked(c.size, c.from, c.to))
+            << "(" << c.from.x() << ", " << c.from.y() << ") to (" << c.to.x() << ", " << c.to.y()
+            << ")";
+}
+
 } // namespace
 } // namespace kj::visualizer
