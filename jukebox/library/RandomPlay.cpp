@@ -32,6 +32,8 @@ void FillRandomPool(RandomPool& pool, Position playlistCount) {
 }
 
 void DropPastTheEnd(RandomPool& pool, Position playlistCount) {
+    if (playlistCount <= 0)
+        return;
     std::erase_if(pool, [playlistCount](const std::string& entry) {
         return NumberOf(entry) > playlistCount;
     });

@@ -25,7 +25,8 @@ void FillRandomPool(RandomPool& pool, Position playlistCount);
 
 // Drops every number past the end of a playlist of `playlistCount` entries (left from a longer
 // playlist of an earlier run, as when a music drive is missing at the start), in one pass,
-// keeping the order of the rest. 0, which every fill puts in, stays.
+// keeping the order of the rest. 0, which every fill puts in, stays. An empty playlist (a player
+// that died before it gave one) tells nothing of the library, so the pool is kept whole.
 void DropPastTheEnd(RandomPool& pool, Position playlistCount);
 
 // What GetRandomSong has done around it, supplied by Form1.

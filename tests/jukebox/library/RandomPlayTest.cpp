@@ -80,7 +80,7 @@ TEST(DropPastTheEnd, KeepsTheNumbersOfThePlaylistInOrder) {
     EXPECT_EQ(pool, (Names{"0", "1", "2", "4", "5", "6", "7", "8", "9", "10", "3"}));
     pool = {"3", "0", "11", "10"};
     DropPastTheEnd(pool, 0);
-    EXPECT_EQ(pool, Names{"0"}); // as a fill of an empty playlist holds it
+    EXPECT_EQ(pool, (Names{"3", "0", "11", "10"})) << "no playlist: the kept pool is not lost";
 }
 
 TEST(GetRandomSong, NumbersThatNameNoSongLeaveThePoolAndTheDrawIsMadeAgain) {
