@@ -44,35 +44,56 @@ mode_t ModeFor(const std::filesystem::path& file) {
 
 } // namespace
 
+namespace {
+
+// Reads `fd` to its end, or until it holds more than `maxBytes` bytes. Room for the size the file
+// tells and one byte more is made first, so that a file that grows meanwhile, or one that tells no
+// size (a pipe, a file of /proc), is read on.
+SmallFile ReadToEnd(int fd, std::size_t sizeHint, std::size_t maxBytes) {
+    using Status = SmallFile::Status;
+    maxBytes = std::min<std::size_t>(maxBytes, PTRDIFF_MAX - 1); // room for the byte more
+    std::string content(std::min(sizeHint, maxBytes) + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        if (size == content.size()) {
+            if (size > maxBytes)
+                return {Status::TooBig, {}};
+            content.resize(std::min(content.size() * 2, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd, content.data() + size, content.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {Status::Unreadable, {}};
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    if (size > maxBytes)
+        return {Status::TooBig, {}};
+    content.resize(size);
+    return {Status::Read, std::move(content)};
+}
+
+std::size_t SizeOf(const struct stat& st) {
+    return static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+}
+
+} // namespace
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return std::nullopt;
-    // One read of the size the file has; a file that grows meanwhile, or one that tells no size
-    // (a pipe, a file of /proc), is read on until its end.
-    std::string content;
-    content.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == content.size())
-            content.resize(content.size() * 2);
-        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
-    content.resize(size);
-    return content;
+    SmallFile read = ReadToEnd(fd.get(), SizeOf(st), SIZE_MAX);
+    if (read.status != SmallFile::Status::Read)
+        return std::nullopt;
+    return std::move(read.bytes);
 }
 
 SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {
     using Status = SmallFile::Status;
-    maxBytes = std::min<std::size_t>(maxBytes, PTRDIFF_MAX - 1); // room for the byte more
     // O_NONBLOCK: opening a FIFO with no writer (or a device) returns at once instead of waiting.
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
@@ -82,31 +103,9 @@ SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes)
         return {Status::Unreadable, {}};
     if (!S_ISREG(st.st_mode))
         return {Status::NotRegular, {}};
-    if (st.st_size < 0 || std::uintmax_t(st.st_size) > maxBytes)
+    if (SizeOf(st) > maxBytes)
         return {Status::TooBig, {}};
-    // One byte more than its size is asked for, so a file that grew since fstat (or a file of
-    // /proc, which tells no size) is read on, up to one byte past the bound.
-    std::string content(std::size_t(st.st_size) + 1, '\0');
-    std::size_t size = 0;
-    for (;;) {
-        if (size == content.size()) {
-            if (size > maxBytes)
-                return {Status::TooBig, {}};
-            content.resize(std::min(content.size() * 2, maxBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {Status::Unreadable, {}};
-        if (n == 0)
-            break;
-        size += std::size_t(n);
-    }
-    if (size > maxBytes)
-        return {Status::TooBig, {}};
-    content.resize(size);
-    return {Status::Read, std::move(content)};
+    return ReadToEnd(fd.get(), SizeOf(st), maxBytes);
 }
 
 namespace {
