@@ -3,6 +3,7 @@
 #include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/Covers.h"
 #include "jukebox/tags/SongTags.h"
+#include "platform/files/UniqueFd.h"
 #include "player/mpris/MprisRules.h"
 
 #include <QDir>
@@ -40,11 +41,9 @@ void RemoveStaleFolders(const QString& base) {
         if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::getuid())
             continue;
-        const int fd =
-            ::open((folder + '/' + kLockName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        const bool inUse = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        if (fd >= 0)
-            ::close(fd);
+        const UniqueFd lock(
+            ::open((folder + '/' + kLockName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const bool inUse = lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0;
         if (!inUse)
             QDir(QFile::decodeName(folder)).removeRecursively();
     }
@@ -72,15 +71,10 @@ QString Extension(const QByteArray& data) {
 CoverArt::CoverArt() : dir_(TemplateFolder()) {
     if (!dir_.isValid())
         return;
-    lock_ = ::open(QFile::encodeName(dir_.filePath(QString::fromLatin1(kLockName))).constData(),
-                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock_ >= 0)
-        ::flock(lock_, LOCK_EX | LOCK_NB);
-}
-
-CoverArt::~CoverArt() {
-    if (lock_ >= 0)
-        ::close(lock_);
+    lock_.reset(::open(QFile::encodeName(dir_.filePath(QString::fromLatin1(kLockName))).constData(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lock_)
+        ::flock(lock_.get(), LOCK_EX | LOCK_NB);
 }
 
 QString CoverArt::urlFor(const std::string& songPath) {

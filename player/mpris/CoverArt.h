@@ -2,6 +2,8 @@
 // The picture of the playing song for the remote, which takes pictures as file URLs: a picture
 // embedded in the song is written to a private folder of this run (one file at a time, removed
 // when the song changes and when the object goes), else a picture kept beside the song is named.
+#include "platform/files/UniqueFd.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <string>
@@ -14,7 +16,6 @@ public:
     // folders there that earlier players of this user left behind (a crash leaves its folder)
     // are removed first.
     CoverArt();
-    ~CoverArt();
     CoverArt(const CoverArt&) = delete;
     CoverArt& operator=(const CoverArt&) = delete;
 
@@ -28,7 +29,7 @@ private:
     void removeWritten();
 
     QTemporaryDir dir_;
-    int lock_ = -1;   // held while the folder is in use, so that no other player removes it
+    UniqueFd lock_;   // held while the folder is in use, so that no other player removes it
     QString written_; // the file holding the embedded picture shown now
     int count_ = 0;
 };
