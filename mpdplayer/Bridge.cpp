@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mpd/client.h>
 #include <set>
+#include <thread>
 
 namespace kj::mpd {
 
@@ -23,6 +24,9 @@ constexpr double kVolumeStep = 2.55;
 // The bit rate changes while a song plays without MPD telling: asked for, it is read again when
 // older than this.
 constexpr auto kBitRateAge = std::chrono::seconds(1);
+// How long a song started may take to show its stream format: 25 looks 10 ms apart.
+constexpr int kOpenTries = 25;
+constexpr auto kOpenPause = std::chrono::milliseconds(10);
 
 // Outputs that make no sound anyone hears: with only these, the sound goes nowhere.
 bool Audible(const mpd_output* o) {
@@ -45,7 +49,13 @@ bool Bridge::WellFormed(const win::WindowMessage& m) {
 }
 
 Bridge::Bridge(MpdLink& link, PathMap map, std::filesystem::path folder)
-    : link_(link), map_(std::move(map)), folder_(std::move(folder)), title_(player::kIdleTitle) {}
+    : link_(link), map_(std::move(map)), folder_(std::move(folder)), title_(player::kIdleTitle) {
+    // The position stands where MPD was lost, and is where the song goes on when it is back.
+    link_.onLost([this] {
+        status_.elapsedMs = static_cast<unsigned>(positionMs());
+        status_.at = Clock::now();
+    });
+}
 
 void Bridge::onTitle(std::function<void(const std::string&)> sink) {
     titleSink_ = std::move(sink);
@@ -98,15 +108,17 @@ void Bridge::resync() {
         playlist_.setCurrent(current);
         if (before.state != msg::state::kStopped && before.song >= 0 &&
             static_cast<std::size_t>(before.song) < playlist_.size()) {
-            mpd_run_play_pos(link_.get(), static_cast<unsigned>(before.song));
-            if (link_.check())
-                mpd_run_seek_current(link_.get(), static_cast<float>(position) / 1000.0F, false);
+            // Seeking a song that is not playing starts it there, in one step: a song just
+            // started cannot be sought until its decoder is open.
+            mpd_run_seek_pos(link_.get(), static_cast<unsigned>(before.song),
+                             static_cast<unsigned>(position / 1000));
             if (link_.check() && before.state == msg::state::kPaused)
                 mpd_run_pause(link_.get(), true);
             link_.check();
         }
-        std::fprintf(stderr, "winamp.exe: gave MPD back its queue of %zu songs\n",
-                     playlist_.size());
+        std::fprintf(stderr,
+                     "winamp.exe: gave MPD back its queue of %zu songs (entry %d at %lld ms)\n",
+                     playlist_.size(), before.song, static_cast<long long>(position));
         queueVersion_ = 0;
     }
     refreshStatus();
@@ -438,8 +450,17 @@ void Bridge::playAt(std::size_t index) {
         return;
     playlist_.setCurrent(index);
     mpd_run_play_pos(link_.get(), static_cast<unsigned>(index));
-    if (link_.check())
+    if (!link_.check())
+        return;
+    refreshStatus();
+    // The own player answers once the song is open; MPD's decoder opens it a moment later. The
+    // stream format is waited for, a bounded while, so that it is known as with the own player.
+    for (int i = 0; i < kOpenTries && status_.state == msg::state::kPlaying &&
+                    status_.sampleRate == 0 && link_.get();
+         ++i) {
+        std::this_thread::sleep_for(kOpenPause);
         refreshStatus();
+    }
 }
 
 void Bridge::setVolume(double volume) {

@@ -73,8 +73,11 @@ bool MpdLink::connect() {
 }
 
 void MpdLink::drop() {
-    if (commands_)
+    if (commands_) {
         std::fprintf(stderr, "winamp.exe: lost MPD\n");
+        if (lost_)
+            lost_();
+    }
     if (idle_)
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, mpd_connection_get_fd(idle_.get()), nullptr);
     commands_.reset();

@@ -6,6 +6,7 @@
 #include "mpdplayer/BridgeSettings.h"
 #include "platform/files/UniqueFd.h"
 
+#include <functional>
 #include <memory>
 
 struct mpd_connection;
@@ -34,6 +35,8 @@ public:
     bool connect();
     // Closes both and starts the retry timer.
     void drop();
+    // Called when a connection that worked is lost, before it goes.
+    void onLost(std::function<void()> lost) { lost_ = std::move(lost); }
 
     // The command connection, while connected.
     mpd_connection* get() const { return commands_.get(); }
@@ -56,6 +59,7 @@ private:
     BridgeSettings settings_;
     Connection commands_, idle_;
     UniqueFd epoll_, retry_;
+    std::function<void()> lost_;
 };
 
 } // namespace kj::mpd

@@ -50,16 +50,7 @@ int main() {
     mpd::MpdLink link(settings);
     mpd::Bridge bridge(link, mpd::PathMap(settings.music), folder);
 
-    auto window = win::MessageWindow::Create(
-        win::player::kWindowClass, [&](const win::WindowMessage& m) { return bridge.handle(m); },
-        &error);
-    if (!window) {
-        std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
-        return 1;
-    }
-    window->setCheck(&mpd::Bridge::WellFormed);
-    bridge.onTitle([&](const std::string& t) { window->setTitle(t); });
-
+    // "extlist" is there before the window answers: the jukebox reads it once it has found us.
     if (link.connect())
         bridge.resync();
     else
@@ -71,6 +62,16 @@ int main() {
             extensions.push_back(e);
     if (!player::EnsureExtlist(folder / "winamp.ini", player::JoinExtensions(extensions), &error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
+
+    auto window = win::MessageWindow::Create(
+        win::player::kWindowClass, [&](const win::WindowMessage& m) { return bridge.handle(m); },
+        &error);
+    if (!window) {
+        std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
+        return 1;
+    }
+    window->setCheck(&mpd::Bridge::WellFormed);
+    bridge.onTitle([&](const std::string& t) { window->setTitle(t); });
 
     mpd::FifoFeed feed(settings.fifo,
                        [&](std::span<const std::uint8_t> b) { window->broadcastAudio(b); });
