@@ -20,6 +20,7 @@ public:
     bool start();
     void kill(); // SIGKILL, nothing saved
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     unsigned port() const { return port_; }
     const std::string& fifo() const { return fifo_; }
