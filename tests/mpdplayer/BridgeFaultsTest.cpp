@@ -98,6 +98,44 @@ TEST_F(Bridge, NoMpdAtTheStartIsNoSoundOutputUntilItComes) {
     EXPECT_EQ(bridge.add(songs[0]), 1);
 }
 
+// MPD's password, from the ini or from MPD_HOST's "password@host": sent, so that adding is
+// allowed, and written to no log.
+TEST(BridgePassword, FromTheIniOrTheEnvironmentAndNeverLogged) {
+    TempTree tree;
+    const auto songs = MpdSongs(tree.folder("music"));
+    MpdServer mpd(tree.path("music"));
+    ASSERT_TRUE(mpd.start());
+    mpd.update();
+    mpd.stop(); // the database is saved
+    mpd.requirePassword("s3cret-pw");
+    ASSERT_TRUE(mpd.start());
+    struct Case {
+        std::string ini, mpdHost;
+        win::LRESULT added;
+    };
+    const Case cases[] = {
+        {"password=s3cret-pw\n", "", 1},
+        {"password=wrong-pw\n", "", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        PlayerProcess bridge(KJ_MPD_WINAMP_EXE);
+        mpd.writeBridgeIni(bridge.folder(), false, c.ini);
+        bridge.start();
+        EXPECT_EQ(bridge.add(songs[0]), c.added) << c.ini;
+        EXPECT_EQ(bridge.log().find("pw"), std::string::npos) << bridge.log();
+    }
+    // No host and no password in the ini: MPD_HOST gives both.
+    PlayerProcess bridge(KJ_MPD_WINAMP_EXE);
+    WriteFile(bridge.folder() + "/mpd.ini",
+              "[MPD]\nport=" + std::to_string(mpd.port()) + "\nmusic=" + tree.path("music") + "\n");
+    ::setenv("MPD_HOST", "s3cret-pw@127.0.0.1", 1);
+    bridge.start();
+    ::unsetenv("MPD_HOST");
+    EXPECT_EQ(bridge.add(songs[0]), 1);
+    EXPECT_EQ(bridge.log().find("pw"), std::string::npos) << bridge.log();
+}
+
 // Buffers of the monitor while the song plays: the tone, not silence; without a FIFO, silence in
 // buffers all the same.
 TEST_F(Bridge, TheMonitorDeliversMpdsFifo) {

@@ -86,6 +86,14 @@ bool MpdServer::start() {
     return WaitUntil([&] { return Answers(port_); }, 10000);
 }
 
+void MpdServer::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 void MpdServer::kill() {
     if (pid_ <= 0)
         return;
@@ -109,10 +117,17 @@ std::string MpdServer::log() const {
     return ReadFile(root_ + "/log") + ReadFile(root_ + "/stderr");
 }
 
-void MpdServer::writeBridgeIni(const std::string& playerFolder, bool fifo) const {
+void MpdServer::requirePassword(const std::string& password) const {
+    const std::string conf = root_ + "/mpd.conf";
+    WriteFile(conf, ReadFile(conf) + "password \"" + password +
+                        "@read,add,control,admin\"\ndefault_permissions \"read\"\n");
+}
+
+void MpdServer::writeBridgeIni(const std::string& playerFolder, bool fifo,
+                               const std::string& extra) const {
     WriteFile(playerFolder + "/mpd.ini", "[MPD]\nhost=127.0.0.1\nport=" + std::to_string(port_) +
                                              "\nmusic=" + music_ + "\nfifo=" + (fifo ? fifo_ : "") +
-                                             "\n");
+                                             "\n" + extra);
 }
 
 } // namespace kj::test

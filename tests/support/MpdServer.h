@@ -16,9 +16,12 @@ public:
     MpdServer(const MpdServer&) = delete;
     MpdServer& operator=(const MpdServer&) = delete;
 
+    // From the next start on, MPD lets a client without `password` only read.
+    void requirePassword(const std::string& password) const;
     // Starts MPD and waits until it answers; true when it does.
     bool start();
     void kill(); // SIGKILL, nothing saved
+    void stop(); // SIGTERM: MPD saves its database (and state) and ends
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
@@ -32,8 +35,10 @@ public:
     // Reads the music folder into MPD's database and waits until it is done.
     void update() const { mpc("update --wait"); }
 
-    // The bridge's mpd.ini for this MPD in `playerFolder`; `fifo` false leaves the FIFO out.
-    void writeBridgeIni(const std::string& playerFolder, bool fifo = true) const;
+    // The bridge's mpd.ini for this MPD in `playerFolder`; `fifo` false leaves the FIFO out;
+    // `extra` lines go at the end of the section.
+    void writeBridgeIni(const std::string& playerFolder, bool fifo = true,
+                        const std::string& extra = {}) const;
 
 private:
     std::string root_, music_, fifo_;
