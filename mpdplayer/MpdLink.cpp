@@ -86,13 +86,13 @@ void MpdLink::drop() {
 }
 
 void MpdLink::armRetry(bool on) {
-    itimerspec spec{};
+    itimerspec timer{};
     if (on) {
-        spec.it_value.tv_sec = kRetryMs / 1000;
-        spec.it_value.tv_nsec = (kRetryMs % 1000) * 1'000'000L;
-        spec.it_interval = spec.it_value;
+        timer.it_value.tv_sec = kRetryMs / 1000;
+        timer.it_value.tv_nsec = (kRetryMs % 1000) * 1'000'000L;
+        timer.it_interval = timer.it_value;
     }
-    ::timerfd_settime(retry_.get(), 0, &spec, nullptr);
+    ::timerfd_settime(retry_.get(), 0, &timer, nullptr);
 }
 
 MpdLink::Events MpdLink::takeEvents() {
