@@ -4,6 +4,7 @@
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/library/PlayRequest.h"
+#include "jukebox/statusline/StatusLine.h"
 #include "jukebox/venue/VenueFiles.h"
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/messages/PlayerMessages.h"
@@ -42,7 +43,7 @@ void Form1::SetUpVenue() {
         for (venue::Request& r : loaded.requests)
             model_.venue.Queue().Add(std::move(r));
     }
-    SetVenueCounts(model_.venue.StatusText());
+    SetVenueCounts(statusline::VenueCounts(model_.venue));
 }
 
 bool Form1::ChooseSong(library::Position entry) {
@@ -61,7 +62,7 @@ bool Form1::ChooseSong(library::Position entry) {
     case venue::Choice::AlreadyQueued:
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
-        ShowStatus(venue::ChoiceMessage(choice));
+        ShowStatus(statusline::ChoiceMessage(choice));
         screen_.timKillStatus.setEnabled(true);
         return false;
     }
@@ -102,7 +103,7 @@ void Form1::VenueChanged(bool showPlaces) {
         if (!venue::SaveCredits(file, model_.venue.Credits()))
             ReportUnsaved(file);
     }
-    SetVenueCounts(model_.venue.StatusText());
+    SetVenueCounts(statusline::VenueCounts(model_.venue));
     // The cards show the places in the queue.
     if (showPlaces && model_.PageStart() >= 0)
         model_.PlayList1.setCurrentIndex(int(model_.PageStart()));
