@@ -10,8 +10,4 @@ void Report(std::string_view message) {
     std::fputs(line.c_str(), stderr);
 }
 
-void ReportUnsaved(const std::filesystem::path& file) {
-    Report("could not save " + file.string());
-}
-
 } // namespace kj

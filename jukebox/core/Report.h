@@ -3,16 +3,11 @@
 // journal keeps for a kiosk's unit.
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
 namespace kj {
 
 // "Kestrivane Jukebox: <message>" on a line of its own.
 void Report(std::string_view message);
-
-// A file that could not be saved (a full disk, a folder made read-only) keeps its old contents;
-// this says so, so that it does not pass for saved.
-void ReportUnsaved(const std::filesystem::path& file);
 
 } // namespace kj

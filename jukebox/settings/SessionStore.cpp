@@ -13,9 +13,11 @@ namespace {
 
 inline constexpr const char* kPoolFile = "rndbuffer.m3u";
 
+// A file that could not be saved (a full disk, a folder made read-only) keeps its old contents;
+// that is said, so that it does not pass for saved.
 bool Saved(bool written, const std::filesystem::path& file) {
     if (!written)
-        ReportUnsaved(file);
+        Report("could not save " + file.string());
     return written;
 }
 
