@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <cstdio>
 #include <utility>
 
 namespace kj {
@@ -29,7 +28,8 @@ Form1::Form1(Form1Options options)
       programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
                                                    : options.programFolder),
       pictureFolder_(std::move(options.pictureFolder)), start_(options.start),
-      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)) {
+      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)),
+      settings_(JukeboxSettings::Read(SettingsPath())), session_(programFolder_) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -144,22 +144,6 @@ void Form1::CreateElements() {
     screen_.image1.setPicture(bubble);
     vis.bub = bubble;
     vis.image1 = QSizeF(screen_.image1.width(), screen_.image1.height());
-}
-
-std::string Form1::ReadSetting(std::string_view section, std::string_view key,
-                               std::size_t capacity) const {
-    // Every value passes through the hidden text field, which keeps the text before a NUL.
-    dirty.setText(kj::ReadSetting(SettingsPath(), section, key, capacity));
-    return dirty.text();
-}
-
-bool Form1::WriteSetting(std::string_view section, std::string_view key,
-                         std::string_view value) const {
-    return kj::WriteSetting(SettingsPath(), section, key, value);
-}
-
-void Form1::ReportUnsaved(const std::filesystem::path& file) {
-    std::fprintf(stderr, "Kestrivane Jukebox: could not save %s\n", file.c_str());
 }
 
 std::filesystem::path Form1::PicturePath(std::string_view name) const {

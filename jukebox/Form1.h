@@ -19,11 +19,12 @@
 #include "jukebox/core/Dynamic.h"
 #include "jukebox/core/Layout.h"
 #include "jukebox/core/Settings.h"
-#include "jukebox/core/elements/TextField.h"
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/settings/JukeboxSettings.h"
+#include "jukebox/settings/SessionStore.h"
 #include "jukebox/venue/Venue.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
@@ -102,12 +103,10 @@ public:
     // ---- Files (Form1.cpp) ---------------------------------------------------------------
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
     std::filesystem::path SettingsPath() const { return kj::SettingsPath(programFolder_); }
-    std::string ReadSetting(std::string_view section, std::string_view key,
-                            std::size_t capacity) const;
-    bool WriteSetting(std::string_view section, std::string_view key, std::string_view value) const;
-    // A file that could not be saved (a full disk, a folder made read-only) keeps its old
-    // contents; that is said on the standard error, so that it does not pass for saved.
-    static void ReportUnsaved(const std::filesystem::path& file);
+    // "jukebox.ini" as read when the window was made.
+    const JukeboxSettings& Settings() const { return settings_; }
+    // The state kept from one run to the next beside the program.
+    const SessionStore& Session() const { return session_; }
     // A picture file named by bare name, as opened from the current folder.
     std::filesystem::path PicturePath(std::string_view name) const;
     // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
@@ -312,7 +311,6 @@ public:
 
 private:
     std::int32_t WinAMPhWnd = 0; // the player's window, 0 when none was found
-    std::string WinampPath;      // the player's folder, ending in "/"
     Dynamic VolumeChunk;         // the slider's pixels per volume step
     Dynamic VolBaseline;         // the slider's bottom edge
     // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
@@ -329,8 +327,7 @@ private:
     std::vector<std::string> MusicDirs;
     List List1;
     List List2;
-    mutable TextField dirty{"Text1"}; // every value read from the settings passes through it
-    List DevicesBox;                  // the drop-down list of capture devices
+    List DevicesBox; // the drop-down list of capture devices
 
 public:
 signals:
@@ -402,6 +399,8 @@ private:
     bool start_;
     std::function<void(const std::string&, MessageIcon, const std::string&)> messageBox_;
     std::function<void(int)> endProgram_;
+    JukeboxSettings settings_;
+    SessionStore session_;
     bool ending_ = false;
     std::unique_ptr<capture::CaptureDevices> devices_; // what DevicesBox lists
     visualizer::ElementPane leftCanvas_{screen_.picleft}, rightCanvas_{screen_.picright};

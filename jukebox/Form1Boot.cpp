@@ -4,7 +4,6 @@
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/core/StopSignals.h"
-#include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
 #include "platform/messages/PlayerMessages.h"
@@ -20,7 +19,6 @@
 namespace kj {
 namespace {
 
-constexpr const char* kState = "dont tamper with";
 // How long the shutdown waits for each reply of the player: a player that does not answer must
 // not keep the jukebox from ending (within 3 s, whatever the player does).
 constexpr int kShutdownMessageTimeoutMs = 400;
@@ -40,37 +38,36 @@ library::PlayerMessages Form1::Winamp() const {
 
 // Stage 1: the player's folder, the key map, and the player's window, started when none is there.
 bool Form1::ConnectToWinamp() {
-    WinampPath = ReadSetting("Kestrivane", "WinampPath", kStartupCapacity);
-    if (WinampPath.empty() || WinampPath.back() != '/')
-        WinampPath += '/';
+    const std::string& WinampPath = settings_.winampPath;
     // A missing settings file or key reads as the settings file's own path, which fails here too.
     if (!FileExists(WinampPath + "winamp.exe")) {
         MsgBox("Invalid Winamp Folder! Please check settings.", MessageIcon::Error);
         return false;
     }
 
-    const std::pair<const char*, Dynamic*> keys[] = {
-        {"uiup", &model_.UiUp},
-        {"uidown", &model_.UiDown},
-        {"uileft", &model_.UiLeft},
-        {"uiright", &model_.UiRight},
-        {"uinextpage", &model_.UiNextpage},
-        {"uiprevpage", &model_.UiPrevpage},
-        {"enter/play", &model_.Jenter},
-        {"escape/cancel", &model_.Jescape},
-        {"callbutton", &model_.Callbutton},
-        {"volup", &model_.Volup},
-        {"voldown", &model_.Voldown},
-        {"nextsong", &model_.Nextsong},
-        {"prevsong", &model_.Prevsong},
-        {"vistoggle", &model_.VisToggle},
-        {"pause", &model_.JPause},
-        {"shuffle", &model_.ShuffleToggle},
-        {"repeat", &model_.RepeatToggle},
-        {"coin", &model_.JCoin},
+    const JukeboxSettings::Controls& c = settings_.controls;
+    const std::pair<const std::string*, Dynamic*> keys[] = {
+        {&c.uiUp, &model_.UiUp},
+        {&c.uiDown, &model_.UiDown},
+        {&c.uiLeft, &model_.UiLeft},
+        {&c.uiRight, &model_.UiRight},
+        {&c.uiNextpage, &model_.UiNextpage},
+        {&c.uiPrevpage, &model_.UiPrevpage},
+        {&c.enter, &model_.Jenter},
+        {&c.escape, &model_.Jescape},
+        {&c.callButton, &model_.Callbutton},
+        {&c.volUp, &model_.Volup},
+        {&c.volDown, &model_.Voldown},
+        {&c.nextSong, &model_.Nextsong},
+        {&c.prevSong, &model_.Prevsong},
+        {&c.visToggle, &model_.VisToggle},
+        {&c.pause, &model_.JPause},
+        {&c.shuffle, &model_.ShuffleToggle},
+        {&c.repeat, &model_.RepeatToggle},
+        {&c.coin, &model_.JCoin},
     };
-    for (const auto& [key, member] : keys)
-        *member = ReadSetting("controls", key, kStartupCapacity);
+    for (const auto& [text, member] : keys)
+        *member = *text;
     model_.ReadKeyMap();
 
     WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(win::player::kWindowClass, nullptr));
@@ -132,26 +129,25 @@ void Form1::on_timstart_timeout() {
 }
 
 void Form1::SearchForFirstSong() {
-    const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
+    const SessionState saved = session_.ReadState();
     const library::PlayerMessages player = Winamp();
     const auto resume = library::ResumeSavedSong(
-        model_.PlayList1.items(), saved, player,
+        model_.PlayList1.items(), saved.lastSong, player,
         [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });
     model_.lastSong = resume ? std::to_string(*resume) : std::string();
 
-    model_.Shuffle =
-        ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
+    model_.Shuffle = ShuffleFromText(saved.shuffle) ? kTrue : kFalse;
     ShowStatus(model_.Shuffle ? "Shuffle On" : "Shuffle OFF");
 
     // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
     // else, such as the file's own path for an absent key, is the start-up volume, so that no
     // such text is ever written back as the volume.
-    const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
+    const std::string& volume = saved.volume;
     model_.Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
     player.user(VolumeForPlayer(VolumeFromText(volume)), win::player::kSetVolume);
     PlaceVolumeSlider();
 
-    vis.Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
+    vis.Visnum = VisnumFromText(saved.visnum);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -168,11 +164,9 @@ void Form1::Shutdown() {
         return;
     shutDown_ = true;
 
-    // A save that fails (a full disk, a folder made read-only) leaves the old file whole; it is
-    // said on the standard error, so that it does not pass for a saved state.
-    const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
-    if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
-        ReportUnsaved(poolFile);
+    // A save that fails (a full disk, a folder made read-only) leaves the old file whole and is
+    // reported; the shutdown goes on.
+    session_.SavePool(model_.RandomList.items(), model_.SRandom);
     const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
     const library::PlayerMessages player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
@@ -185,14 +179,8 @@ void Form1::Shutdown() {
     const std::int64_t current = reply.value_or(playerCurrent_);
     model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
-    const std::string visnum = std::to_string(vis.Visnum);
-    const bool saved = kj::WriteSettings(SettingsPath(), kState,
-                                         {{"VolumeState", model_.Volumelevel.text()},
-                                          {"LastSong", model_.lastSong},
-                                          {"VisNum", visnum},
-                                          {"Shuffle", model_.Shuffle ? "1" : "0"}});
-    if (!saved)
-        ReportUnsaved(SettingsPath());
+    session_.SaveState({model_.lastSong, model_.Volumelevel.text(), std::to_string(vis.Visnum),
+                        model_.Shuffle ? "1" : "0"});
     if (answers)
         player.user(0, win::player::kWritePlaylist);
     else

@@ -1,23 +1,23 @@
 // Library and playlists: the player's playlist rebuilt from the music folders, read back into
 // PlayList1, and the jukebox's own random play.
 #include "jukebox/Form1.h"
-#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Report.h"
 #include "jukebox/library/EmptyLibrary.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
 
-#include <cstdio>
-
 namespace kj {
 
 bool Form1::BuildLibrary() {
-    // The player's own list of extensions, read from its settings file like ours.
-    const std::filesystem::path playerIni = WinampPath + "winamp.ini";
-    dirty.setText(kj::ReadSetting(playerIni, "Winamp", "extlist", kDirsCapacity));
-    ExtPatterns = library::ExtPatterns(dirty.text());
+    // The player's own list of extensions, read from its settings file like ours. It is read
+    // here, at the boot, not with ours at the start: a player the start-up has just started
+    // may make its settings file meanwhile.
+    const std::filesystem::path playerIni = settings_.winampPath + settings::kPlayerSettingsFile;
+    ExtPatterns = library::ExtPatterns(
+        kj::ReadSetting(playerIni, settings::kPlayerSection, settings::kExtList, kDirsCapacity));
 
-    const std::string dirs = ReadSetting("Kestrivane", "Dirs", kDirsCapacity);
+    const std::string& dirs = settings_.dirs;
     if (dirs.empty()) {
         MsgBox("Please setup the jukebox.ini first!", MessageIcon::None);
         close(); // the shutdown runs and the program ends
@@ -25,7 +25,7 @@ bool Form1::BuildLibrary() {
     }
     MusicDirs = library::MusicDirs(dirs);
 
-    if (SwitchFromText(ReadSetting("Kestrivane", "BootProgress", kStartupCapacity)))
+    if (settings_.bootProgress)
         // Each line is drawn at once with a repaint of its label alone: the boot holds the
         // event loop until it ends, and pumping events in the middle of it would run other
         // handlers inside the boot.
@@ -33,7 +33,7 @@ bool Form1::BuildLibrary() {
             screen_.lblBootProgress.setCaption(QString::fromStdString(line));
             screen_.lblBootProgress.refresh();
         });
-    batchHandOver_ = SwitchFromText(ReadSetting("Kestrivane", "BatchHandOver", kStartupCapacity));
+    batchHandOver_ = settings_.batchHandOver;
 
     List1.clear();
     std::function<void(std::size_t)> found;
@@ -49,13 +49,12 @@ bool Form1::BuildLibrary() {
 
 void Form1::ShowEmptyLibrary() {
     on_PlayList1_currentChanged(0); // every card is past the end: all blank
-    const auto note = library::NoteOnEmptyLibrary(ReadSetting("Kestrivane", "Dirs", kDirsCapacity),
-                                                  MusicDirs, SettingsPath());
+    const auto note = library::NoteOnEmptyLibrary(settings_.dirs, MusicDirs, SettingsPath());
     screen_.SongNP.setCaption(QString::fromStdString(note.headline));
     screen_.ArtistNP.setCaption(QString::fromStdString(note.folders));
     screen_.lblBootProgress.setCaption(QString::fromStdString(note.remedy));
     screen_.lblBootProgress.show();
-    std::fprintf(stderr, "Kestrivane Jukebox: %s\n", note.line().c_str());
+    Report(note.line());
 }
 
 void Form1::AddSongsToWinamp() {
@@ -69,7 +68,7 @@ void Form1::AddSongsToWinamp() {
 
 void Form1::GetM3UFile() {
     std::vector<std::string> entries = model_.PlayList1.takeItems();
-    library::GetM3UFile(WinampPath + "winamp.m3u", entries);
+    library::GetM3UFile(settings_.winampPath + "winamp.m3u", entries);
     model_.PlayList1.setItems(std::move(entries));
 }
 

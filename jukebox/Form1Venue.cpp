@@ -2,47 +2,22 @@
 // with credits each request costs one, bought with the coin key. The rules live in venue/; here
 // they are wired to the keys, the cards, the status line and the player.
 #include "jukebox/Form1.h"
-#include "jukebox/core/SettingValues.h"
 #include "jukebox/library/PlayRequest.h"
-#include "jukebox/venue/VenueFiles.h"
+#include "jukebox/statusline/StatusLine.h"
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/messages/PlayerMessages.h"
-
-#include <cstdio>
 
 namespace kj {
 
 void Form1::SetUpVenue() {
-    const auto setting = [this](const char* key) {
-        return ReadSetting("Kestrivane", key, kStartupCapacity);
-    };
-    venue::VenueSettings s;
-    s.queue = SwitchFromText(setting("Queue"));
-    s.maxQueue = std::size_t(CountFromText(setting("MaxQueue"), venue::kDefaultMaxQueue));
-    s.credits = SwitchFromText(setting("Credits"));
-    s.songsPerCoin = CountFromText(setting("SongsPerCoin"), venue::kDefaultSongsPerCoin);
-    s.fillWithRandom = SwitchFromText(setting("FillWithRandom"));
-    // What the files could not give back is said once, here: a reset or a lost request must
-    // not pass unnoticed.
-    const auto report = [](const std::string& problem) {
-        if (!problem.empty())
-            std::fprintf(stderr, "Kestrivane Jukebox: %s\n", problem.c_str());
-    };
-    std::int64_t credits = 0;
-    if (s.credits) {
-        venue::LoadedCredits loaded = venue::LoadCredits(ProgramFolder() / venue::kCreditsFile);
-        report(loaded.problem);
-        credits = loaded.credits;
-    }
-    model_.venue = venue::Venue(s, credits);
-    if (s.queue) {
-        venue::LoadedQueue loaded =
-            venue::LoadQueue(ProgramFolder() / venue::kQueueFile, model_.PlayList1.items());
-        report(loaded.problem);
-        for (venue::Request& r : loaded.requests)
+    const venue::VenueSettings& s = settings_.venue;
+    // What the files could not give back is reported by the store: a reset or a lost request
+    // must not pass unnoticed.
+    model_.venue = venue::Venue(s, s.credits ? session_.LoadCredits() : 0);
+    if (s.queue)
+        for (venue::Request& r : session_.LoadQueue(model_.PlayList1.items()))
             model_.venue.Queue().Add(std::move(r));
-    }
-    SetVenueCounts(model_.venue.StatusText());
+    SetVenueCounts(statusline::VenueCounts(model_.venue));
 }
 
 bool Form1::ChooseSong(library::Position entry) {
@@ -61,7 +36,7 @@ bool Form1::ChooseSong(library::Position entry) {
     case venue::Choice::AlreadyQueued:
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
-        ShowStatus(venue::ChoiceMessage(choice));
+        ShowStatus(statusline::ChoiceMessage(choice));
         screen_.timKillStatus.setEnabled(true);
         return false;
     }
@@ -92,17 +67,11 @@ void Form1::InsertCoin() {
 
 void Form1::VenueChanged(bool showPlaces) {
     // A save that fails leaves the old file whole and is reported; the jukebox plays on.
-    if (model_.venue.Settings().queue) {
-        const auto file = ProgramFolder() / venue::kQueueFile;
-        if (!venue::SaveQueue(file, model_.venue.Queue().Requests()))
-            ReportUnsaved(file);
-    }
-    if (model_.venue.Settings().credits) {
-        const auto file = ProgramFolder() / venue::kCreditsFile;
-        if (!venue::SaveCredits(file, model_.venue.Credits()))
-            ReportUnsaved(file);
-    }
-    SetVenueCounts(model_.venue.StatusText());
+    if (model_.venue.Settings().queue)
+        session_.SaveQueue(model_.venue.Queue().Requests());
+    if (model_.venue.Settings().credits)
+        session_.SaveCredits(model_.venue.Credits());
+    SetVenueCounts(statusline::VenueCounts(model_.venue));
     // The cards show the places in the queue.
     if (showPlaces && model_.PageStart() >= 0)
         model_.PlayList1.setCurrentIndex(int(model_.PageStart()));
