@@ -1,7 +1,7 @@
 // Album texts (tag bytes) as cover file names: whatever the text, a cover found lies inside the
 // covers folder.
 #include "fuzz/FuzzSupport.h"
-#include "jukebox/browser/cards/Covers.h"
+#include "media/covers/Covers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The tag reader: any file named *.mp3, read, then one field written back in place.
 #include "fuzz/FuzzSupport.h"
-#include "jukebox/id3/clsID3.h"
+#include "media/id3/clsID3.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The tags beyond ID3v1 and the embedded pictures: any bytes, as a file of each kind TagLib
 // reads, through the text, the pictures and their decoding at a cover box's size.
 #include "fuzz/FuzzSupport.h"
-#include "jukebox/browser/cards/CoverPictures.h"
-#include "jukebox/tags/SongTags.h"
+#include "media/covers/CoverPictures.h"
+#include "media/tags/SongTags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const kj::fuzz::Scratch scratch;

@@ -13,7 +13,6 @@
 #include "jukebox/Screen.h"
 #include "jukebox/browser/cards/CardTags.h"
 #include "jukebox/browser/cards/CoverLoader.h"
-#include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/core/Dynamic.h"
@@ -28,6 +27,7 @@
 #include "jukebox/venue/Venue.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
+#include "media/covers/CoverPictures.h"
 #include "platform/capture/CaptureDevice.h"
 
 #include <QImage>

@@ -1,12 +1,12 @@
 // The song browser: the page of ten cards, a click or enter that plays a card, the covers of the
 // album playing, and the frame that marks the selected card.
 #include "jukebox/Form1.h"
-#include "jukebox/browser/cards/CoverPictures.h"
-#include "jukebox/browser/cards/Covers.h"
 #include "jukebox/browser/cards/SongCard.h"
-#include "jukebox/id3/Windows1252.h"
 #include "jukebox/library/PlayRequest.h"
 #include "jukebox/winamp/WinAMPFE.h"
+#include "media/covers/CoverPictures.h"
+#include "media/covers/Covers.h"
+#include "media/id3/Windows1252.h"
 #include "platform/messages/WindowMessages.h"
 
 namespace kj {

@@ -1,8 +1,8 @@
 #include "player/mpris/CoverArt.h"
 
-#include "jukebox/browser/cards/CoverPictures.h"
-#include "jukebox/browser/cards/Covers.h"
-#include "jukebox/tags/SongTags.h"
+#include "media/covers/CoverPictures.h"
+#include "media/covers/Covers.h"
+#include "media/tags/SongTags.h"
 #include "platform/files/UniqueFd.h"
 #include "player/mpris/MprisRules.h"
 

@@ -1,13 +1,13 @@
 // Runs bad-inputs.tsv: every row's input goes to the real function that handles that kind of
 // input, and the reaction it shows must be the one the row expects.
-#include "jukebox/browser/cards/CoverPictures.h"
-#include "jukebox/browser/cards/Covers.h"
 #include "jukebox/core/SettingValues.h"
-#include "jukebox/id3/clsID3.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/PoolFile.h"
-#include "jukebox/tags/SongTags.h"
 #include "jukebox/venue/VenueFiles.h"
+#include "media/covers/CoverPictures.h"
+#include "media/covers/Covers.h"
+#include "media/id3/clsID3.h"
+#include "media/tags/SongTags.h"
 #include "platform/keys/VirtualKey.h"
 #include "platform/messages/WireFormat.h"
 #include "platform/profile/Profile.h"

@@ -1,7 +1,7 @@
 #include "jukebox/browser/cards/CardTags.h"
 
-#include "jukebox/id3/Windows1252.h"
-#include "jukebox/id3/clsID3.h"
+#include "media/id3/Windows1252.h"
+#include "media/id3/clsID3.h"
 
 namespace kj::browser {
 namespace {

@@ -2,7 +2,7 @@
 // tag as the jukebox always read it, else its other tags (ID3v2, Vorbis comments, MP4, APE, ...).
 #pragma once
 
-#include "jukebox/tags/TextCache.h"
+#include "media/tags/TextCache.h"
 
 #include <QString>
 #include <string>

@@ -3,7 +3,7 @@
 // the covers of the song asked for last are shown.
 #pragma once
 
-#include "jukebox/browser/cards/CoverPictures.h"
+#include "media/covers/CoverPictures.h"
 
 #include <QFutureWatcher>
 #include <QThreadPool>

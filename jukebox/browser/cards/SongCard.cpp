@@ -1,6 +1,6 @@
 #include "jukebox/browser/cards/SongCard.h"
 
-#include "jukebox/browser/cards/FileNames.h"
+#include "media/covers/FileNames.h"
 
 #include <QStringList>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // encoders and tagged by outside taggers.
 #include "jukebox/browser/cards/CardTags.h"
 
-#include "jukebox/browser/cards/CoverPictures.h"
 #include "jukebox/browser/cards/SongCard.h"
+#include "media/covers/CoverPictures.h"
 #include "tests/support/ModernSongs.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"

@@ -1,7 +1,7 @@
 // What a card shows, and where its covers are found, on real files.
-#include "jukebox/browser/cards/Covers.h"
-#include "jukebox/browser/cards/FileNames.h"
 #include "jukebox/browser/cards/SongCard.h"
+#include "media/covers/Covers.h"
+#include "media/covers/FileNames.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 

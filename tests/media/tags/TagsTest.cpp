@@ -1,7 +1,7 @@
 // The tags beyond ID3v1 and the embedded pictures, read from files that real encoders made and
 // outside taggers tagged.
-#include "jukebox/tags/SongTags.h"
-#include "jukebox/tags/TextCache.h"
+#include "media/tags/SongTags.h"
+#include "media/tags/TextCache.h"
 #include "tests/support/ModernSongs.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"

@@ -1,4 +1,4 @@
-#include "jukebox/tags/ChapterNesting.h"
+#include "media/tags/ChapterNesting.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "jukebox/id3/clsID3.h"
+#include "media/id3/clsID3.h"
 
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"

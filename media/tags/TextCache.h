@@ -1,7 +1,7 @@
 // The tag texts of the songs read lately, so that paging back and forth reads no file twice.
 #pragma once
 
-#include "jukebox/tags/SongTags.h"
+#include "media/tags/SongTags.h"
 
 #include <cstddef>
 #include <cstdint>

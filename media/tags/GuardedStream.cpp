@@ -1,6 +1,6 @@
-#include "jukebox/tags/GuardedStream.h"
+#include "media/tags/GuardedStream.h"
 
-#include "jukebox/tags/ChapterNesting.h"
+#include "media/tags/ChapterNesting.h"
 
 namespace kj::tags {
 

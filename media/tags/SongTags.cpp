@@ -1,6 +1,6 @@
-#include "jukebox/tags/SongTags.h"
+#include "media/tags/SongTags.h"
 
-#include "jukebox/tags/GuardedStream.h"
+#include "media/tags/GuardedStream.h"
 
 #include <filesystem>
 #include <memory>

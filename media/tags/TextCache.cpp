@@ -1,4 +1,4 @@
-#include "jukebox/tags/TextCache.h"
+#include "media/tags/TextCache.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "jukebox/id3/Windows1252.h"
+#include "media/id3/Windows1252.h"
 
 #include <QList>
 #include <algorithm>

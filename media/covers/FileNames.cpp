@@ -1,6 +1,6 @@
-#include "jukebox/browser/cards/FileNames.h"
+#include "media/covers/FileNames.h"
 
-#include "jukebox/id3/Windows1252.h"
+#include "media/id3/Windows1252.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 // Tags written by real encoders and taggers, read back and rewritten.
-#include "jukebox/id3/Windows1252.h"
-#include "jukebox/id3/clsID3.h"
+#include "media/id3/Windows1252.h"
+#include "media/id3/clsID3.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 

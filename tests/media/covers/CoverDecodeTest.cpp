@@ -1,8 +1,8 @@
 // How a cover's bytes become a picture: JPEG pictures too costly to decode are refused from their
 // markers, and pictures of few colours are scaled in full colour. The JPEG pictures are made by
 // Qt and rewritten by jpegtran (libjpeg-turbo-progs) with a scan script of their own.
-#include "jukebox/browser/cards/CoverPictures.h"
-#include "jukebox/browser/cards/JpegShape.h"
+#include "media/covers/CoverPictures.h"
+#include "media/covers/JpegShape.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 

@@ -1,7 +1,7 @@
-#include "jukebox/browser/cards/Covers.h"
+#include "media/covers/Covers.h"
 
-#include "jukebox/browser/cards/FileNames.h"
-#include "jukebox/id3/Windows1252.h"
+#include "media/covers/FileNames.h"
+#include "media/id3/Windows1252.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "jukebox/browser/cards/JpegShape.h"
+#include "media/covers/JpegShape.h"
 
 #include <algorithm>
 #include <cstring>

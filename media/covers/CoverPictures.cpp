@@ -1,8 +1,8 @@
-#include "jukebox/browser/cards/CoverPictures.h"
+#include "media/covers/CoverPictures.h"
 
-#include "jukebox/browser/cards/Covers.h"
-#include "jukebox/browser/cards/JpegShape.h"
-#include "jukebox/tags/SongTags.h"
+#include "media/covers/Covers.h"
+#include "media/covers/JpegShape.h"
+#include "media/tags/SongTags.h"
 
 #include <QBuffer>
 #include <QFile>
