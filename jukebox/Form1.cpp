@@ -1,9 +1,7 @@
 #include "jukebox/Form1.h"
 
 #include "jukebox/core/StopSignals.h"
-#include "jukebox/visualizer/CaptureFeed.h"
 #include "jukebox/winamp/StatusPoll.h"
-#include "platform/capture/CaptureDevices.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

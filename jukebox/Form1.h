@@ -25,10 +25,11 @@
 #include "jukebox/settings/JukeboxSettings.h"
 #include "jukebox/settings/SessionStore.h"
 #include "jukebox/venue/Venue.h"
+#include "jukebox/visualizer/Driver.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
 #include "media/covers/CoverPictures.h"
-#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureFormat.h"
 
 #include <QImage>
 #include <QWidget>
@@ -49,12 +50,6 @@ class QSocketNotifier;
 namespace kj {
 
 class StopSignals;
-namespace capture {
-class CaptureDevices;
-}
-namespace visualizer {
-class CaptureFeed;
-}
 namespace winamp {
 class StatusPoll;
 struct PollQuery;
@@ -274,34 +269,33 @@ public:
 
 public:
     // ---- Visualizer (Form1Visualizer.cpp) ------------------------------------------------
+    // The visualizer's devices, capture, state and effects are its driver's; the window lists
+    // the devices, runs the paced ticks the driver asks for and shows what it draws.
     // The boot's colour-band set-up: "colorbands.jpg" into fg and fg2; fg's width is the band
     // length from "Number of Colors" and "Adjustment Buffer".
     void SetUpColourBand();
     // The end of the boot: InitDevices and StartCapture. The first bubble's offset, the boot's
     // last step, follows when capture stops (at once when the device did not open), unless the
     // program is ending.
-    void StartVisualizer();
+    void StartVisualizer() { driver_.Start(); }
     // Lists the capture devices in DevicesBox at their device numbers and selects device 0;
     // with none, the "Ack!" box and the program ends without the shutdown.
-    void InitDevices();
-    // Opens the selected device and starts CaptureLoop; with a device that does not open, the
-    // "Ack!" box.
-    void StartCapture();
-    // From now on the event loop is woken for each buffer: the effect timers and the poll tick
-    // once, then DrawData, while hWaveIn is open.
-    void CaptureLoop();
+    void InitDevices() { driver_.InitDevices(); }
+    // Opens the selected device and lets its buffers set the pace: the effect timers and the
+    // poll tick once per buffer, then it is drawn. A device that does not open: the "Ack!" box.
+    void StartCapture() { driver_.StartCapture(DevicesBox.currentIndex()); }
     // Resets and closes the device; no buffer is handed on after this.
-    void StopCapture();
-    // Draws CaptureBuffer on the panes in mode Visnum.
-    void DrawData();
+    void StopCapture() { driver_.StopCapture(); }
+    // Draws the last buffer on the panes in mode Visnum.
+    void DrawData() { driver_.Draw(); }
 
     // ---- The visualizer's state ---------------------------------------------------------------
     // Its drawing state and mode (Visnum), which the keys, the boot and the shutdown also use.
-    visualizer::VisualizerState& Vis() { return vis; }
+    visualizer::VisualizerState& Vis() { return driver_.State(); }
     // A capture device is open and its buffers drive the visualizer.
-    bool Capturing() const { return hWaveIn != nullptr; }
+    bool Capturing() const { return driver_.Capturing(); }
     // The last buffer captured, which DrawData draws; silence until the first one arrives.
-    capture::Buffer& Buffer() { return CaptureBuffer; }
+    capture::Buffer& Buffer() { return driver_.Buffer(); }
     // The capture devices, at their device numbers; the current one is the one opened.
     const List& Devices() const { return DevicesBox; }
 
@@ -313,14 +307,6 @@ private:
     std::int32_t WinAMPhWnd = 0; // the player's window, 0 when none was found
     Dynamic VolumeChunk;         // the slider's pixels per volume step
     Dynamic VolBaseline;         // the slider's bottom edge
-    // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
-    // visColorX1, viscolorX2, visColor, visColor2, AlbumX, albumY, BubbleX, BubbleY, ...).
-    visualizer::VisualizerState vis;
-    // Capture: the open device (none: 0) and its buffer.
-    std::unique_ptr<capture::CaptureDevice> hWaveIn;
-    capture::Buffer CaptureBuffer = SilentBuffer();
-    std::unique_ptr<visualizer::CaptureFeed> captureFeed_; // wakes the loop while hWaveIn is open
-    bool bootTailPending_ = false;                         // the boot's last step waits for it
 
     // Library scan: the player's extensions, the music folders, and the folders and songs found.
     std::vector<std::string> ExtPatterns;
@@ -381,18 +367,13 @@ private:
     // The player's current entry at the last song change: one the poll saw, or one the jukebox
     // started itself (which the poll does not see as a change).
     std::int64_t playerCurrent_ = 0;
-    // The visualizer (Form1Visualizer.cpp).
-    static capture::Buffer SilentBuffer();
-    // The effect timers' switches: into the state before a step, back onto the timers after it.
-    void ReadEffectTimers();
-    void ApplyEffectTimers();
-    // A device that has stopped delivering: closed, and the visualizer stands still.
-    void DropDevice();
-    void FinishBoot();
-    // The timers that tick once per captured buffer while capture runs, with their ticks.
-    static constexpr std::size_t kPacedTimers = 6;
-    std::array<Timer*, kPacedTimers> PacedTimers();
-    void CaptureTick(bool filled);
+    // The visualizer (Form1Visualizer.cpp): the window's side of its driver.
+    visualizer::DriverWindow DriverHooks();
+    // The timers that tick once per captured buffer while capture runs, in visualizer::Paced
+    // order: the poll, then the effects.
+    std::array<Timer*, visualizer::kPacedCount> PacedTimers();
+    bool RunPaced(visualizer::PacedTicks due);
+    void ShowEffects(const visualizer::Timers& on);
 
     std::filesystem::path programFolder_;
     std::filesystem::path pictureFolder_;
@@ -402,9 +383,11 @@ private:
     JukeboxSettings settings_;
     SessionStore session_;
     bool ending_ = false;
-    std::unique_ptr<capture::CaptureDevices> devices_; // what DevicesBox lists
     visualizer::ElementPane leftCanvas_{screen_.picleft}, rightCanvas_{screen_.picright};
-    visualizer::Random random_ = visualizer::clockRandom();
+    visualizer::Driver driver_{DriverHooks(), leftCanvas_, rightCanvas_,
+                               screen_.AlbumCover.picture(), screen_.AlbumCoverB.picture()};
+    // The driver's state under the name the boot, the keys and the look use.
+    visualizer::VisualizerState& vis = driver_.State();
     double screenWidth_ = 0, screenHeight_ = 0;
     Layout layout_;
     QImage canvas_; // the persistent image: what is drawn on the window itself

@@ -187,7 +187,7 @@ void Form1::Shutdown() {
         winamp::PostWritePlaylist(static_cast<win::HWND>(WinAMPhWnd));
     winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
 
-    if (hWaveIn)
+    if (Capturing())
         StopCapture();
     winamp::ReapIfEnded(playerPid_);
     EndProgram(0);

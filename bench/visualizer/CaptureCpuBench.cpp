@@ -156,6 +156,7 @@ int main(int argc, char* argv[]) {
         for (Timer* t : {&form.View().Timer1, &form.View().Timer2, &form.View().TL, &form.View().TR,
                          &form.View().timbubcheck})
             t->setEnabled(false);
+        form.Vis().timers = {}; // the switches as well as the timers, wherever they are kept
         if (++input < std::size(kInputs))
             QTimer::singleShot(0, run);
         else

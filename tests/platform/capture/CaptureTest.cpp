@@ -1,6 +1,7 @@
 // The capture devices against SDL's dummy driver and a real PulseAudio server with a null sink.
 
 #include "platform/capture/CaptureDevices.h"
+#include "tests/support/SessionBus.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 
 namespace kj::capture {
 namespace {
@@ -38,6 +40,38 @@ public:
     int readyFd() const override { return -1; }
     int count = 0;
 };
+
+// SDL's start registers on the session bus, which the devices do not need: a bus that has
+// stopped answering must not hold up the listing (the jukebox's boot), and the address is left
+// as it was for the rest of the program. SDL tries the bus once per process: this test comes
+// first, and its child makes the process's first start.
+TEST(CaptureDevices, ASessionBusThatDoesNotAnswerHoldsUpNoListing) {
+    test::SessionBus bus;
+    ASSERT_TRUE(bus.running());
+    ::kill(bus.pid(), SIGSTOP);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const CaptureDevices devices;
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        ::_exit(devices.count() != 1 ? 2 : !address || address != bus.address() ? 3 : 0);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; ended == 0 && waited < 5000; waited += 20) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(20);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::kill(bus.pid(), SIGCONT);
+    ASSERT_EQ(ended, child) << "the listing waited for the bus";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a device missing, 3: the bus address changed";
+}
 
 TEST(CaptureDevices, DeviceZeroIsTheGivenMonitorThenSdlDevicesInOrder) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
