@@ -2,7 +2,7 @@
 
 #include "jukebox/core/StopSignals.h"
 #include "jukebox/visualizer/CaptureFeed.h"
-#include "jukebox/winamp/StatusPoll.h"
+#include "jukebox/winamp/WindowPlayerLink.h"
 #include "platform/capture/CaptureDevices.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,9 @@ Form1::Form1(Form1Options options)
       programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
                                                    : options.programFolder),
       pictureFolder_(std::move(options.pictureFolder)), start_(options.start),
-      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)) {
+      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)),
+      player_(options.player ? std::move(options.player)
+                             : std::make_unique<winamp::WindowPlayerLink>()) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -63,6 +65,9 @@ void Form1::WireEvents() {
                                   {&screen_.TR, &Form1::on_TR_timeout},
                                   {&screen_.timbubcheck, &Form1::on_timbubcheck_timeout}})
         connect(timer, &QTimer::timeout, this, handler);
+    player_->OnPollReply([this](const winamp::PollQuery& query, const winamp::PollReply& reply) {
+        ShowPoll(query, reply);
+    });
     model_.PlayList1.onCurrentChanged([this](int index) { on_PlayList1_currentChanged(index); });
     connect(this, &Form1::CardClicked, this, &Form1::on_Form1_CardClicked);
 }

@@ -27,6 +27,7 @@
 #include "jukebox/venue/Venue.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
+#include "jukebox/winamp/PlayerLink.h"
 #include "platform/capture/CaptureDevice.h"
 
 #include <QImage>
@@ -55,7 +56,6 @@ namespace visualizer {
 class CaptureFeed;
 }
 namespace winamp {
-class StatusPoll;
 struct PollQuery;
 struct PollReply;
 } // namespace winamp
@@ -79,6 +79,8 @@ struct Form1Options {
     // Ends the program with an exit status once control is back in the event loop. Empty: the
     // application's own exit.
     std::function<void(int status)> endProgram = nullptr;
+    // Every exchange with the player. Empty: the real player's window.
+    std::unique_ptr<winamp::PlayerLink> player = nullptr;
 };
 
 class Form1 : public QWidget {
@@ -126,12 +128,12 @@ public:
     // Restores the song, the shuffle mode, the volume and the visualizer mode that the last
     // shutdown saved. Called by the boot only.
     void SearchForFirstSong();
-    // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
+    // The player's message table: the one way every area talks to the player.
     library::PlayerMessages Winamp() const;
     // The player's window, 0 when none was found.
-    std::int32_t PlayerWindow() const { return WinAMPhWnd; }
+    std::int32_t PlayerWindow() const;
     // Talks to the player of window `hwnd` from now on (a window built without the start-up).
-    void AttachPlayer(std::int32_t hwnd) { WinAMPhWnd = hwnd; }
+    void AttachPlayer(std::int32_t hwnd);
     // The shutdown has run (it runs once, however the window is closed).
     bool ShutDown() const { return shutDown_; }
 
@@ -150,7 +152,6 @@ private:
     Jukebox model_;
     Screen screen_{this};
     bool shutDown_ = false;
-    pid_t playerPid_ = -1; // the player this run started, until it has been collected
     std::unique_ptr<StopSignals> stopSignals_;
     std::unique_ptr<QSocketNotifier> stopNotifier_;
 
@@ -311,10 +312,10 @@ public:
     const std::vector<std::string>& MusicFolders() const { return MusicDirs; }
 
 private:
-    std::int32_t WinAMPhWnd = 0; // the player's window, 0 when none was found
-    std::string WinampPath;      // the player's folder, ending in "/"
-    Dynamic VolumeChunk;         // the slider's pixels per volume step
-    Dynamic VolBaseline;         // the slider's bottom edge
+    std::unique_ptr<winamp::PlayerLink> player_; // every exchange with the player
+    std::string WinampPath;                      // the player's folder, ending in "/"
+    Dynamic VolumeChunk;                         // the slider's pixels per volume step
+    Dynamic VolBaseline;                         // the slider's bottom edge
     // The visualizer's state under its own names (xColor, xSpeed, xBuffer as numbers, xCount,
     // visColorX1, viscolorX2, visColor, visColor2, AlbumX, albumY, BubbleX, BubbleY, ...).
     visualizer::VisualizerState vis;
@@ -377,7 +378,6 @@ private:
     void FollowSongChange(const std::string& title, std::int64_t current);
     bool PlayerAnswers() const;
     std::int64_t playState_ = 1; // the player's state at the last poll: playing at start
-    std::unique_ptr<winamp::StatusPoll> poll_;
     std::chrono::steady_clock::time_point pollAskedAt_;
     std::chrono::steady_clock::time_point soundAsked_; // when the poll last asked where sound goes
     bool playerAnswered_ = true;

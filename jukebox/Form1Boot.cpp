@@ -6,7 +6,7 @@
 #include "jukebox/core/StopSignals.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
-#include "jukebox/winamp/WinampLink.h"
+#include "jukebox/winamp/PlayerLink.h"
 #include "platform/messages/PlayerMessages.h"
 #include "platform/messages/WindowMessages.h"
 
@@ -24,8 +24,6 @@ constexpr const char* kState = "dont tamper with";
 // How long the shutdown waits for each reply of the player: a player that does not answer must
 // not keep the jukebox from ending (within 3 s, whatever the player does).
 constexpr int kShutdownMessageTimeoutMs = 400;
-// How long a player started by the jukebox has to make its window.
-constexpr std::chrono::seconds kPlayerStartTimeout{10};
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -35,7 +33,15 @@ bool FileExists(const std::string& path) {
 } // namespace
 
 library::PlayerMessages Form1::Winamp() const {
-    return winamp::MessagesTo(static_cast<win::HWND>(WinAMPhWnd));
+    return player_->Messages();
+}
+
+std::int32_t Form1::PlayerWindow() const {
+    return player_->Window();
+}
+
+void Form1::AttachPlayer(std::int32_t hwnd) {
+    player_->Attach(hwnd);
 }
 
 // Stage 1: the player's folder, the key map, and the player's window, started when none is there.
@@ -73,14 +79,7 @@ bool Form1::ConnectToWinamp() {
         *member = ReadSetting("controls", key, kStartupCapacity);
     model_.ReadKeyMap();
 
-    WinAMPhWnd = static_cast<std::int32_t>(win::FindWindowA(win::player::kWindowClass, nullptr));
-    if (WinAMPhWnd == 0) {
-        // A player just started needs a moment to make its window; looking only once, at once,
-        // would find nothing and end the jukebox at its first poll.
-        playerPid_ = winamp::StartHidden(WinampPath + "winamp.exe");
-        WinAMPhWnd =
-            static_cast<std::int32_t>(winamp::WaitForWindow(playerPid_, kPlayerStartTimeout));
-    }
+    player_->Connect(WinampPath + "winamp.exe");
 
     screen_.timKillStatus.setEnabled(true);
     return true;
@@ -173,15 +172,13 @@ void Form1::Shutdown() {
     const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
     if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
         ReportUnsaved(poolFile);
-    const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
+    player_->LimitWaits(kShutdownMessageTimeoutMs);
     const library::PlayerMessages player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
     // song change (the poll's or one the jukebox started) is saved, and the messages it will read
     // once it runs again are posted. Entry 0 is an answer like any other.
     const bool answers = PlayerAnswers();
-    const auto reply =
-        answers ? winamp::AskUser(static_cast<win::HWND>(WinAMPhWnd), 0, win::player::kCurrent)
-                : std::nullopt;
+    const auto reply = answers ? player_->Ask(0, win::player::kCurrent) : std::nullopt;
     const std::int64_t current = reply.value_or(playerCurrent_);
     model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
@@ -196,12 +193,13 @@ void Form1::Shutdown() {
     if (answers)
         player.user(0, win::player::kWritePlaylist);
     else
-        winamp::PostWritePlaylist(static_cast<win::HWND>(WinAMPhWnd));
-    winamp::PostClose(static_cast<win::HWND>(WinAMPhWnd));
+        player_->PostWritePlaylist();
+    player_->PostClose();
+    player_->LimitWaits(std::nullopt);
 
     if (hWaveIn)
         StopCapture();
-    winamp::ReapIfEnded(playerPid_);
+    player_->Reap();
     EndProgram(0);
 }
 

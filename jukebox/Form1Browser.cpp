@@ -6,8 +6,7 @@
 #include "jukebox/browser/cards/SongCard.h"
 #include "jukebox/id3/Windows1252.h"
 #include "jukebox/library/PlayRequest.h"
-#include "jukebox/winamp/WinAMPFE.h"
-#include "platform/messages/WindowMessages.h"
+#include "jukebox/winamp/PlayerLink.h"
 
 namespace kj {
 
@@ -61,9 +60,7 @@ void Form1::ShowCovers(const browser::CoverPictures& covers) {
 }
 
 void Form1::PlaySelectedCard() {
-    for (const library::PlayerMessage& m :
-         library::PlayMessages(model_.PageStart(), model_.CurrentCard, model_.PlayList1.count()))
-        win::SendMessageA(win::HWND(WinAMPhWnd), m.msg, m.wParam, m.lParam);
+    library::PlayEntry(Winamp(), model_.PageStart() + model_.CurrentCard, model_.PlayList1.count());
 }
 
 void Form1::ShowPageStartAsPlaying() {
@@ -81,7 +78,7 @@ void Form1::ShowCardAsPlaying(int card) {
 void Form1::ShowSelectedAsPlaying() {
     ShowCardAsPlaying(model_.CurrentCard);
     playerCurrent_ = model_.PageStart() + model_.CurrentCard;
-    model_.OldTitle = winamp::GetWinampTitle(win::HWND(WinAMPhWnd));
+    model_.OldTitle = player_->Title();
 }
 
 void Form1::EnterCard() {

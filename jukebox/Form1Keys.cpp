@@ -2,7 +2,7 @@
 // the timer that hides the selection frame.
 #include "jukebox/Form1.h"
 #include "jukebox/browser/keys/Jump.h"
-#include "jukebox/winamp/WinAMPFE.h"
+#include "jukebox/winamp/PlayerLink.h"
 #include "platform/keys/VirtualKey.h"
 #include "platform/messages/PlayerMessages.h"
 
@@ -128,8 +128,7 @@ void Form1::JumptoPos() {
     }
     // The page goes to the song the jump plays at once, also when that song was playing already
     // and restarts under the same title, which the poll would not see as a change.
-    FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)),
-                     player.user(0, win::player::kCurrent));
+    FollowSongChange(player_->Title(), player.user(0, win::player::kCurrent));
 }
 
 } // namespace kj

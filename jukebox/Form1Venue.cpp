@@ -5,7 +5,7 @@
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/library/PlayRequest.h"
 #include "jukebox/venue/VenueFiles.h"
-#include "jukebox/winamp/WinAMPFE.h"
+#include "jukebox/winamp/PlayerLink.h"
 #include "platform/messages/PlayerMessages.h"
 
 #include <cstdio>
@@ -76,7 +76,7 @@ bool Form1::PlayNextRequest() {
     library::PlayEntry(Winamp(), request->entry, model_.PlayList1.count());
     // The page follows at once, and a round of the poll asked before this is not taken for
     // the end of the new song.
-    FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)), request->entry);
+    FollowSongChange(player_->Title(), request->entry);
     return true;
 }
 

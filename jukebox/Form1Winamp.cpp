@@ -1,10 +1,9 @@
 // Winamp link: messages to the player's window, and the poll that follows what it plays. The
 // poll's exchanges run on a thread of their own; what they bring back is shown here.
 #include "jukebox/Form1.h"
-#include "jukebox/winamp/StatusPoll.h"
+#include "jukebox/winamp/PlayerLink.h"
 #include "jukebox/winamp/status/StatusText.h"
 
-#include <QMetaObject>
 #include <chrono>
 
 namespace kj {
@@ -24,22 +23,16 @@ bool SetCaption(Label& label, const std::string& text) {
 // One tick of the poll: a round of exchanges is asked for, unless one is still under way; a
 // round with something to show comes back to ShowPoll.
 void Form1::on_Update_timeout() {
-    if (poll_ && poll_->busy())
+    if (player_->Polling())
         return;
-    if (!poll_)
-        poll_ = std::make_unique<winamp::StatusPoll>(
-            [this](const winamp::PollQuery& query, const winamp::PollReply& reply) {
-                QMetaObject::invokeMethod(
-                    this, [this, query, reply] { ShowPoll(query, reply); }, Qt::QueuedConnection);
-            });
     const auto now = std::chrono::steady_clock::now();
     pollAskedAt_ = now;
     const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
     if (askSound)
         soundAsked_ = now;
     const bool songEnd = RandomAtSongEnd() || !model_.venue.Queue().Requests().empty();
-    poll_->ask({win::HWND(WinAMPhWnd), model_.OldTitle.text(), playState_,
-                screen_.lblStatus.caption().toStdString(), songEnd, askSound});
+    player_->Poll({0, model_.OldTitle.text(), playState_, screen_.lblStatus.caption().toStdString(),
+                   songEnd, askSound});
 }
 
 void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
@@ -100,8 +93,8 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
 // is a player that has stopped answering.
 bool Form1::PlayerAnswers() const {
     constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
-    return playerAnswered_ && !(poll_ && poll_->busy() &&
-                                std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
+    return playerAnswered_ &&
+           !(player_->Polling() && std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0
