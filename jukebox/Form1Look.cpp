@@ -53,15 +53,6 @@ void Form1::ApplyLook() {
             l->setForeColor(*cardColour);
     }
 
-    // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
-    const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kCapacity);
-    model_.SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
-    model_.RandomList.setItems(
-        library::LoadRandomPool(ProgramFolder() / "rndbuffer.m3u", superRandom));
-    // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
-    cardTags_ =
-        browser::CardTags(SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kCapacity)));
-
     for (int i = 1; i < kCardCount; ++i) {
         for (auto* labels : {&screen_.lblSong, &screen_.lblArtist, &screen_.lblTagNum}) {
             (*labels)[i].setFontName((*labels)[0].fontName());
@@ -163,10 +154,8 @@ void Form1::LayoutCoversPanesAndPictures() {
     screen_.AlbumCover.setRect(layout_.albumCover);
     screen_.AlbumCoverB.setRect(layout_.albumCoverB);
 
-    Winamp().user(255, win::player::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
-    model_.Volumelevel = 255.0;
     PlaceVolumeSlider();
 
     screen_.BorderNP.setRect(layout_.borderNP);
@@ -184,7 +173,6 @@ void Form1::LayoutCoversPanesAndPictures() {
     for (const CardLayout& card : layout_.cards)
         PaintPicture(tag, card.card);
 
-    model_.CurrentCard = 0;
     MoveCursor(0);
 }
 
@@ -204,8 +192,8 @@ void Form1::MoveCursor(int Index) {
 }
 
 void Form1::PlaceVolumeSlider() {
-    const double volume = model_.Volumelevel.isText() ? VolumeFromText(model_.Volumelevel.text())
-                                                      : model_.Volumelevel.numberOr(255);
+    const Dynamic& level = Model().Volumelevel;
+    const double volume = level.isText() ? VolumeFromText(level.text()) : level.numberOr(255);
     screen_.shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
                                         VolumeChunk.numberOr(layout_.volumeChunk), volume));
 }

@@ -43,7 +43,7 @@ void Form1::StartVisualizer() {
 // The boot's last step, once capture has stopped (at once when no device opened); nothing of it
 // runs when the program is ending.
 void Form1::FinishBoot() {
-    if (!bootTailPending_ || ending_ || shutDown_)
+    if (!bootTailPending_ || ending_ || ShutDown())
         return;
     bootTailPending_ = false;
     visualizer::seedFirstBubble(vis, rightCanvas_.measures(), random_);

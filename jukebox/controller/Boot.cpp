@@ -1,20 +1,13 @@
-// Start-up and shutdown: connecting to the player while the window is created, the boot on the
-// first tick of timstart, restoring the last run's state, and the shutdown however the window
-// closes.
-#include "jukebox/Form1.h"
+// Start-up and shutdown: finding the player, the boot, restoring the last run's state, and the
+// shutdown however the jukebox ends.
+#include "jukebox/controller/Controller.h"
+
 #include "jukebox/core/SettingValues.h"
-#include "jukebox/core/StopSignals.h"
+#include "jukebox/core/Settings.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
-#include "jukebox/winamp/PlayerLink.h"
 #include "platform/messages/PlayerMessages.h"
-#include "platform/messages/WindowMessages.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <chrono>
 #include <utility>
 
 namespace kj {
@@ -24,6 +17,7 @@ constexpr const char* kState = "dont tamper with";
 // How long the shutdown waits for each reply of the player: a player that does not answer must
 // not keep the jukebox from ending (within 3 s, whatever the player does).
 constexpr int kShutdownMessageTimeoutMs = 400;
+constexpr const char* kPoolFile = "rndbuffer.m3u";
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -32,26 +26,13 @@ bool FileExists(const std::string& path) {
 
 } // namespace
 
-library::PlayerMessages Form1::Winamp() const {
-    return player_->Messages();
-}
-
-std::int32_t Form1::PlayerWindow() const {
-    return player_->Window();
-}
-
-void Form1::AttachPlayer(std::int32_t hwnd) {
-    player_->Attach(hwnd);
-}
-
-// Stage 1: the player's folder, the key map, and the player's window, started when none is there.
-bool Form1::ConnectToWinamp() {
-    WinampPath = ReadSetting("Kestrivane", "WinampPath", kStartupCapacity);
-    if (WinampPath.empty() || WinampPath.back() != '/')
-        WinampPath += '/';
+bool Controller::Connect() {
+    winampPath_ = ReadSetting("Kestrivane", "WinampPath", kStartupCapacity);
+    if (winampPath_.empty() || winampPath_.back() != '/')
+        winampPath_ += '/';
     // A missing settings file or key reads as the settings file's own path, which fails here too.
-    if (!FileExists(WinampPath + "winamp.exe")) {
-        MsgBox("Invalid Winamp Folder! Please check settings.", MessageIcon::Error);
+    if (!FileExists(winampPath_ + "winamp.exe")) {
+        view_.Message("Invalid Winamp Folder! Please check settings.", MessageIcon::Error);
         return false;
     }
 
@@ -79,40 +60,35 @@ bool Form1::ConnectToWinamp() {
         *member = ReadSetting("controls", key, kStartupCapacity);
     model_.ReadKeyMap();
 
-    player_->Connect(WinampPath + "winamp.exe");
-
-    screen_.timKillStatus.setEnabled(true);
+    player_->Connect(winampPath_ + "winamp.exe");
+    ShowStatus(status_, StatusFor::Moment);
     return true;
 }
 
-// SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does an end
-// of the application that does not close the window first (a session ending).
-void Form1::CatchStopSignals() {
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Shutdown(); });
-    stopSignals_ = std::make_unique<StopSignals>();
-    if (stopSignals_->fd() < 0)
-        return;
-    stopNotifier_ = std::make_unique<QSocketNotifier>(stopSignals_->fd(), QSocketNotifier::Read);
-    connect(stopNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-        stopSignals_->take();
-        close();
-    });
+void Controller::Prepare() {
+    // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
+    const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kStartupCapacity);
+    model_.SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
+    model_.RandomList.setItems(library::LoadRandomPool(programFolder_ / kPoolFile, superRandom));
+    // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
+    cardTags_ = browser::CardTags(
+        SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kStartupCapacity)));
+    player_->Messages().user(255, win::player::kSetVolume);
 }
 
-// Stage 3, the boot: runs once, on the first tick.
-void Form1::on_timstart_timeout() {
-    screen_.timstart.setEnabled(false);
+// Runs once, on the first tick of the start timer.
+void Controller::Boot() {
     if (!BuildLibrary())
-        return; // no music folders: the window has been closed
+        return; // no music folders: the view has been closed
     GetM3UFile();
-    // A kept pool may name songs of a longer library (a music drive missing at this start):
-    // they go in one pass now, not one by one at each random pick.
+    // A kept pool may name songs of a longer library (a music drive missing at this start): they
+    // go in one pass now, not one by one at each random pick.
     library::RandomPool pool = model_.RandomList.takeItems();
     library::DropPastTheEnd(pool, model_.PlayList1.count());
     model_.RandomList.setItems(std::move(pool));
     SetUpVenue(); // before the first page, whose cards show the places in the queue
     bootProgress_.reset();
-    screen_.lblBootProgress.hide(); // the now-playing lines take over from here
+    view_.HideBootProgress(); // the now-playing lines take over from here
     if (model_.RandomList.count() == 0)
         GetRandomSong();
     if (model_.PlayList1.count() > 0) {
@@ -123,16 +99,16 @@ void Form1::on_timstart_timeout() {
     }
     SearchForFirstSong();
 
-    SetUpColourBand();
-    screen_.Update.setEnabled(true); // the poll of the player
-    // When a device opens its buffers set the pace from here on; the boot's last step waits
-    // until capture stops.
-    StartVisualizer();
+    polling_ = true;
+    view_.StartPolling();
+    // When a device opens its buffers set the pace from here on; the boot's last step waits until
+    // capture stops.
+    view_.RunVisualizer();
 }
 
-void Form1::SearchForFirstSong() {
+void Controller::SearchForFirstSong() {
     const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerMessages player = player_->Messages();
     const auto resume = library::ResumeSavedSong(
         model_.PlayList1.items(), saved, player,
         [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });
@@ -148,41 +124,35 @@ void Form1::SearchForFirstSong() {
     const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
     model_.Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
     player.user(VolumeForPlayer(VolumeFromText(volume)), win::player::kSetVolume);
-    PlaceVolumeSlider();
+    view_.ShowVolume(model_.Volumelevel);
 
-    vis.Visnum = VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity));
+    view_.SetVisualizerMode(VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity)));
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
-    Shutdown();
-    event->accept();
-}
-
-// Runs once, however the window is closed: the quit key, the poll finding the player gone, the
+// Runs once, however the jukebox ends: the quit key, the poll finding the player gone, the
 // library scan without music folders, the window manager, SIGTERM or SIGINT.
-void Form1::Shutdown() {
+void Controller::Shutdown() {
     // A program ending without the shutdown (a failed start-up check, no capture device) saves
     // nothing.
-    if (!start_ || shutDown_ || Ending())
+    if (!start_ || shutDown_ || view_.Ending())
         return;
     shutDown_ = true;
 
     // A save that fails (a full disk, a folder made read-only) leaves the old file whole; it is
     // said on the standard error, so that it does not pass for a saved state.
-    const auto poolFile = ProgramFolder() / "rndbuffer.m3u";
+    const auto poolFile = programFolder_ / kPoolFile;
     if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
         ReportUnsaved(poolFile);
     player_->LimitWaits(kShutdownMessageTimeoutMs);
-    const library::PlayerMessages player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
-    // song change (the poll's or one the jukebox started) is saved, and the messages it will read
-    // once it runs again are posted. Entry 0 is an answer like any other.
+    // song change (the poll's or one started here) is saved, and the messages it will read once
+    // it runs again are posted. Entry 0 is an answer like any other.
     const bool answers = PlayerAnswers();
     const auto reply = answers ? player_->Ask(0, win::player::kCurrent) : std::nullopt;
     const std::int64_t current = reply.value_or(playerCurrent_);
     model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
-    const std::string visnum = std::to_string(vis.Visnum);
+    const std::string visnum = std::to_string(view_.VisualizerMode());
     const bool saved = kj::WriteSettings(SettingsPath(), kState,
                                          {{"VolumeState", model_.Volumelevel.text()},
                                           {"LastSong", model_.lastSong},
@@ -191,16 +161,15 @@ void Form1::Shutdown() {
     if (!saved)
         ReportUnsaved(SettingsPath());
     if (answers)
-        player.user(0, win::player::kWritePlaylist);
+        player_->Messages().user(0, win::player::kWritePlaylist);
     else
         player_->PostWritePlaylist();
     player_->PostClose();
     player_->LimitWaits(std::nullopt);
 
-    if (hWaveIn)
-        StopCapture();
+    view_.StopVisualizer();
     player_->Reap();
-    EndProgram(0);
+    view_.EndProgram(0);
 }
 
 } // namespace kj

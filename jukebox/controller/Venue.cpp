@@ -1,18 +1,19 @@
-// A jukebox in a venue: requests wait in a queue instead of cutting the song that plays, and
-// with credits each request costs one, bought with the coin key. The rules live in venue/; here
-// they are wired to the keys, the cards, the status line and the player.
-#include "jukebox/Form1.h"
+// A jukebox in a venue: requests wait in a queue instead of cutting the song that plays, and with
+// credits each request costs one, bought with the coin key. The rules live in venue/; here they
+// meet the keys, the cards, the status line and the player.
+#include "jukebox/controller/Controller.h"
+
 #include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Settings.h"
 #include "jukebox/library/PlayRequest.h"
 #include "jukebox/venue/VenueFiles.h"
-#include "jukebox/winamp/PlayerLink.h"
 #include "platform/messages/PlayerMessages.h"
 
 #include <cstdio>
 
 namespace kj {
 
-void Form1::SetUpVenue() {
+void Controller::SetUpVenue() {
     const auto setting = [this](const char* key) {
         return ReadSetting("Kestrivane", key, kStartupCapacity);
     };
@@ -30,22 +31,22 @@ void Form1::SetUpVenue() {
     };
     std::int64_t credits = 0;
     if (s.credits) {
-        venue::LoadedCredits loaded = venue::LoadCredits(ProgramFolder() / venue::kCreditsFile);
+        venue::LoadedCredits loaded = venue::LoadCredits(programFolder_ / venue::kCreditsFile);
         report(loaded.problem);
         credits = loaded.credits;
     }
     model_.venue = venue::Venue(s, credits);
     if (s.queue) {
         venue::LoadedQueue loaded =
-            venue::LoadQueue(ProgramFolder() / venue::kQueueFile, model_.PlayList1.items());
+            venue::LoadQueue(programFolder_ / venue::kQueueFile, model_.PlayList1.items());
         report(loaded.problem);
         for (venue::Request& r : loaded.requests)
             model_.venue.Queue().Add(std::move(r));
     }
-    SetVenueCounts(model_.venue.StatusText());
+    view_.ShowCounts(model_.venue.StatusText());
 }
 
-bool Form1::ChooseSong(library::Position entry) {
+bool Controller::ChooseSong(library::Position entry) {
     const venue::VenueSettings& s = model_.venue.Settings();
     if (!s.queue && !s.credits)
         return true;
@@ -61,64 +62,64 @@ bool Form1::ChooseSong(library::Position entry) {
     case venue::Choice::AlreadyQueued:
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
-        ShowStatus(venue::ChoiceMessage(choice));
-        screen_.timKillStatus.setEnabled(true);
+        ShowStatus(venue::ChoiceMessage(choice), StatusFor::Moment);
         return false;
     }
     return false;
 }
 
-bool Form1::PlayNextRequest() {
+// Plays the first waiting request and puts the page on it; false when none waits.
+bool Controller::PlayNextRequest() {
     const auto request = model_.venue.NextRequest();
     if (!request)
         return false;
     VenueChanged(false); // the page is rebuilt on the request next
-    library::PlayEntry(Winamp(), request->entry, model_.PlayList1.count());
-    // The page follows at once, and a round of the poll asked before this is not taken for
-    // the end of the new song.
+    library::PlayEntry(player_->Messages(), request->entry, model_.PlayList1.count());
+    // The page follows at once, and a round of the poll asked before this is not taken for the
+    // end of the new song.
     FollowSongChange(player_->Title(), request->entry);
     return true;
 }
 
-bool Form1::RandomAtSongEnd() const {
+// A song that ends with no request waiting is followed by a random song: with shuffle on, or
+// with the queue's "FillWithRandom" on, so that a venue's music does not stop at the end.
+bool Controller::RandomAtSongEnd() const {
     const venue::VenueSettings& s = model_.venue.Settings();
     return model_.Shuffle != kFalse || (s.queue && s.fillWithRandom);
 }
 
-void Form1::InsertCoin() {
+void Controller::InsertCoin() {
     if (model_.venue.Coin())
         VenueChanged(false);
 }
 
-void Form1::VenueChanged(bool showPlaces) {
+// The changed queue and credits kept in their files and shown; with `showPlaces`, the cards are
+// rebuilt with the places in the queue.
+void Controller::VenueChanged(bool showPlaces) {
     // A save that fails leaves the old file whole and is reported; the jukebox plays on.
     if (model_.venue.Settings().queue) {
-        const auto file = ProgramFolder() / venue::kQueueFile;
+        const auto file = programFolder_ / venue::kQueueFile;
         if (!venue::SaveQueue(file, model_.venue.Queue().Requests()))
             ReportUnsaved(file);
     }
     if (model_.venue.Settings().credits) {
-        const auto file = ProgramFolder() / venue::kCreditsFile;
+        const auto file = programFolder_ / venue::kCreditsFile;
         if (!venue::SaveCredits(file, model_.venue.Credits()))
             ReportUnsaved(file);
     }
-    SetVenueCounts(model_.venue.StatusText());
-    // The cards show the places in the queue.
+    view_.ShowCounts(model_.venue.StatusText());
     if (showPlaces && model_.PageStart() >= 0)
         model_.PlayList1.setCurrentIndex(int(model_.PageStart()));
 }
 
-std::optional<library::Position> Form1::PlayingEntry() const {
+// The entry the player plays or holds paused; none when it is stopped.
+std::optional<library::Position> Controller::PlayingEntry() const {
     if (!model_.venue.Settings().queue)
         return std::nullopt;
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerMessages player = player_->Messages();
     if (player.user(0, win::player::kPlaying) == win::player::state::kStopped)
         return std::nullopt;
     return player.user(0, win::player::kCurrent);
-}
-
-void Form1::SetVenueCounts(const std::string& counts) {
-    screen_.lblCounts.setCaption(QString::fromStdString(counts));
 }
 
 } // namespace kj

@@ -1,28 +1,14 @@
-// Winamp link: messages to the player's window, and the poll that follows what it plays. The
-// poll's exchanges run on a thread of their own; what they bring back is shown here.
-#include "jukebox/Form1.h"
-#include "jukebox/winamp/PlayerLink.h"
+// The now-playing poll: a round of questions asked at each tick, and what its reply decides:
+// the playing state and sound output noted on the status line, a song change followed, the time
+// and format shown, and the song that follows one that ends.
+#include "jukebox/controller/Controller.h"
+
 #include "jukebox/winamp/status/StatusText.h"
 
-#include <chrono>
-
 namespace kj {
-namespace {
 
-// True when the caption changed; an unchanged text is not laid out and drawn again.
-bool SetCaption(Label& label, const std::string& text) {
-    const QString caption = QString::fromStdString(text);
-    if (label.caption() == caption)
-        return false;
-    label.setCaption(caption);
-    return true;
-}
-
-} // namespace
-
-// One tick of the poll: a round of exchanges is asked for, unless one is still under way; a
-// round with something to show comes back to ShowPoll.
-void Form1::on_Update_timeout() {
+void Controller::PollTick() {
+    polling_ = true; // the poll's timer is on
     if (player_->Polling())
         return;
     const auto now = std::chrono::steady_clock::now();
@@ -31,56 +17,59 @@ void Form1::on_Update_timeout() {
     if (askSound)
         soundAsked_ = now;
     const bool songEnd = RandomAtSongEnd() || !model_.venue.Queue().Requests().empty();
-    player_->Poll({0, model_.OldTitle.text(), playState_, screen_.lblStatus.caption().toStdString(),
-                   songEnd, askSound});
+    player_->Poll({0, model_.OldTitle.text(), playState_, elapsed_, songEnd, askSound});
 }
 
-void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
+void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
     playerAnswered_ = reply.answered;
-    if (!screen_.Update.enabled() || shutDown_)
+    if (!polling_ || shutDown_)
         return; // the poll was switched off while the round was under way
     if (!reply.answered) {
         // A player that is only slow is asked again by the next round; one that has gone ends
-        // the run: closing the window runs the shutdown.
+        // the run: closing the view runs the shutdown.
         if (!reply.gone)
             return;
-        screen_.Update.setEnabled(false);
-        close();
+        polling_ = false;
+        view_.StopPolling();
+        view_.Close();
         return;
     }
     if (reply.current)
         playerCurrent_ = *reply.current;
-    // The window started a song itself while the round was under way: its title is the one to
-    // compare with, and the next round brings it.
+    // A song started here while the round was under way: its title is the one to compare with,
+    // and the next round brings it.
     if (query.title != model_.OldTitle.text())
         return;
 
-    // The playing state shows in lblstatus2 when playing halts and goes when it resumes.
+    // The playing state shows on the status line when playing halts and goes when it resumes.
     const std::int64_t state = reply.state;
-    if (const auto note = status::PlayStateNote(playState_, state, StatusShown()))
+    if (const auto note = status::PlayStateNote(playState_, state, status_))
         ShowStatus(*note);
     playState_ = state;
 
     // Whether the sound reaches a real output: asked at most once a second.
     if (reply.soundOutput)
-        if (const auto note = status::SoundOutputNote(*reply.soundOutput, StatusShown()))
+        if (const auto note = status::SoundOutputNote(*reply.soundOutput, status_))
             ShowStatus(*note);
 
     if (reply.title != model_.OldTitle.text())
         FollowSongChange(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
-    SetCaption(screen_.lblStatus, status::ElapsedText(t));
+    if (std::string elapsed = status::ElapsedText(t); elapsed != elapsed_) {
+        elapsed_ = std::move(elapsed);
+        view_.ShowElapsed(elapsed_);
+    }
 
     if (reply.format) {
         const auto& [kHz, kbps, channels] = *reply.format;
         if (const auto format = status::StreamFormatText(kHz, kbps, channels))
-            SetCaption(screen_.lblBitRate, *format);
+            view_.ShowFormat(*format);
     }
 
     // Just before the song ends the first request follows it, else (with shuffle or the venue's
-    // fill) a random song.
-    // A player that has stopped (the end of its playlist) takes the next request at once.
+    // fill) a random song. A player that has stopped (the end of its playlist) takes the next
+    // request at once.
     const bool ends =
         t > 0 && reply.lengthSeconds && status::EndOfSong(t, *reply.lengthSeconds, true);
     if ((ends || state == status::kStopped) && PlayNextRequest())
@@ -89,17 +78,16 @@ void Form1::ShowPoll(const winamp::PollQuery& query, const winamp::PollReply& re
         GetRandomSong();
 }
 
-// Whether the player answered its last round in time: a round that has waited longer than this
-// is a player that has stopped answering.
-bool Form1::PlayerAnswers() const {
+// A round that has waited longer than this is a player that has stopped answering.
+bool Controller::PlayerAnswers() const {
     constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
-    return playerAnswered_ &&
-           !(player_->Polling() && std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
+    return playerAnswered_ && !(player_->Polling() &&
+                                std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0
 // and the now-playing lines and covers show it.
-void Form1::FollowSongChange(const std::string& title, std::int64_t p) {
+void Controller::FollowSongChange(const std::string& title, std::int64_t p) {
     model_.OldTitle = title;
     if (p >= 0)
         playerCurrent_ = p;

@@ -1,0 +1,85 @@
+// The library: the player's playlist rebuilt from the music folders, read back into the
+// playlist, and the jukebox's own random play.
+#include "jukebox/controller/Controller.h"
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Settings.h"
+#include "jukebox/library/EmptyLibrary.h"
+#include "jukebox/library/HandOver.h"
+#include "jukebox/library/PlaylistFile.h"
+#include "jukebox/library/Scan.h"
+
+#include <cstdio>
+
+namespace kj {
+
+// An empty "Dirs" shows its message and closes the view; false then.
+bool Controller::BuildLibrary() {
+    // The player's own list of extensions, read from its settings file like ours.
+    const std::filesystem::path playerIni = winampPath_ + "winamp.ini";
+    dirty_.setText(kj::ReadSetting(playerIni, "Winamp", "extlist", kDirsCapacity));
+    extPatterns_ = library::ExtPatterns(dirty_.text());
+
+    const std::string dirs = ReadSetting("Kestrivane", "Dirs", kDirsCapacity);
+    if (dirs.empty()) {
+        view_.Message("Please setup the jukebox.ini first!", MessageIcon::None);
+        view_.Close(); // the shutdown runs and the program ends
+        return false;
+    }
+    musicDirs_ = library::MusicDirs(dirs);
+
+    if (SwitchFromText(ReadSetting("Kestrivane", "BootProgress", kStartupCapacity)))
+        // The boot holds the event loop until it ends: the view draws each line at once.
+        bootProgress_.emplace([this](const std::string& line) { view_.ShowBootProgress(line); });
+    batchHandOver_ = SwitchFromText(ReadSetting("Kestrivane", "BatchHandOver", kStartupCapacity));
+
+    std::function<void(std::size_t)> found;
+    if (bootProgress_)
+        found = [this](std::size_t songs) { bootProgress_->found(songs); };
+    // Handed over, the player's playlist file is the library from here on, and a second copy of
+    // a million paths would only cost memory.
+    AddSongsToWinamp(library::ScanLibrary(extPatterns_, musicDirs_, found));
+    return true;
+}
+
+void Controller::ShowEmptyLibrary() {
+    RebuildPage(); // every card is past the end: all blank
+    const auto note = library::NoteOnEmptyLibrary(ReadSetting("Kestrivane", "Dirs", kDirsCapacity),
+                                                  musicDirs_, SettingsPath());
+    view_.ShowEmptyLibrary(note);
+    std::fprintf(stderr, "Kestrivane Jukebox: %s\n", note.line().c_str());
+}
+
+// The player's playlist emptied, the songs appended, "winamp.m3u" written.
+void Controller::AddSongsToWinamp(const std::vector<std::string>& songs) {
+    std::function<void(std::size_t)> handedOver;
+    if (bootProgress_)
+        handedOver = [this, total = songs.size()](std::size_t n) {
+            bootProgress_->handedOver(n, total);
+        };
+    library::AddSongsToWinamp(songs, player_->Messages(), batchHandOver_, handedOver);
+}
+
+// The playlist := the entries of the player's "winamp.m3u", added after those it holds.
+void Controller::GetM3UFile() {
+    std::vector<std::string> entries = model_.PlayList1.takeItems();
+    library::GetM3UFile(winampPath_ + "winamp.m3u", entries);
+    model_.PlayList1.setItems(std::move(entries));
+}
+
+void Controller::GetRandomSong() {
+    if (!uniform_)
+        uniform_ = library::MakeUniformSource();
+    library::RandomSongHooks hooks{
+        player_->Messages(),
+        [this](library::Position entry) {
+            playerCurrent_ = entry; // the song it plays
+            model_.PlayList1.setCurrentIndex(static_cast<int>(entry));
+        },
+        [this] { ShowPageStartAsPlaying(); },
+    };
+    library::RandomPool pool = model_.RandomList.takeItems();
+    library::GetRandomSong(pool, model_.PlayList1.count(), uniform_, hooks);
+    model_.RandomList.setItems(std::move(pool));
+}
+
+} // namespace kj
