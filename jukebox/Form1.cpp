@@ -161,18 +161,6 @@ void Form1::CreateElements() {
     vis.image1 = QSizeF(screen_.image1.width(), screen_.image1.height());
 }
 
-std::string Form1::ReadSetting(std::string_view section, std::string_view key,
-                               std::size_t capacity) const {
-    // Every value passes through the hidden text field, which keeps the text before a NUL.
-    dirty.setText(kj::ReadSetting(SettingsPath(), section, key, capacity));
-    return dirty.text();
-}
-
-bool Form1::WriteSetting(std::string_view section, std::string_view key,
-                         std::string_view value) const {
-    return kj::WriteSetting(SettingsPath(), section, key, value);
-}
-
 std::filesystem::path Form1::PicturePath(std::string_view name) const {
     return pictureFolder_.empty() ? std::filesystem::path(name) : pictureFolder_ / name;
 }

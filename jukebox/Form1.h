@@ -17,7 +17,6 @@
 #include "jukebox/core/Dynamic.h"
 #include "jukebox/core/Layout.h"
 #include "jukebox/core/Settings.h"
-#include "jukebox/core/elements/TextField.h"
 #include "jukebox/model/Jukebox.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
@@ -88,9 +87,10 @@ public:
     // ---- Files (Form1.cpp) ---------------------------------------------------------------
     const std::filesystem::path& ProgramFolder() const { return controller_->ProgramFolder(); }
     std::filesystem::path SettingsPath() const { return controller_->SettingsPath(); }
-    std::string ReadSetting(std::string_view section, std::string_view key,
-                            std::size_t capacity) const;
-    bool WriteSetting(std::string_view section, std::string_view key, std::string_view value) const;
+    // "jukebox.ini" as read when the window was made.
+    const JukeboxSettings& Settings() const { return controller_->Settings(); }
+    // The state kept from one run to the next beside the program.
+    const SessionStore& Session() const { return controller_->Session(); }
     // A picture file named by bare name, as opened from the current folder.
     std::filesystem::path PicturePath(std::string_view name) const;
     // Loads a ".jpg" or ".bmp" picture; a missing or broken file gives an empty picture.
@@ -217,8 +217,7 @@ private:
     capture::Buffer CaptureBuffer = SilentBuffer();
     std::unique_ptr<visualizer::CaptureFeed> captureFeed_; // wakes the loop while hWaveIn is open
     bool bootTailPending_ = false;                         // the boot's last step waits for it
-    mutable TextField dirty{"Text1"}; // every value read from the settings passes through it
-    List DevicesBox;                  // the drop-down list of capture devices
+    List DevicesBox;                                       // the drop-down list of capture devices
 
 public:
 signals:

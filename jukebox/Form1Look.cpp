@@ -2,9 +2,6 @@
 // being created.
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
-#include "jukebox/library/PoolFile.h"
-#include "jukebox/winamp/WinampLink.h"
-#include "platform/messages/PlayerMessages.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -12,12 +9,6 @@
 #include <QScreen>
 
 namespace kj {
-namespace {
-
-constexpr std::size_t kCapacity = kStartupCapacity;
-
-} // namespace
-
 void Form1::ApplyLook() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1024, 768);
@@ -26,27 +17,19 @@ void Form1::ApplyLook() {
 
     // Section "Visualizations", as numbers (a value that is no number takes its default); the
     // band sweep starts at "Speed".
-    vis.xColor = VisualNumber(ReadSetting("Visualizations", "Number of Colors", kCapacity),
-                              kDefaultNumberOfColors);
-    const std::string speed = ReadSetting("Visualizations", "Speed", kCapacity);
-    vis.xSpeed = VisualNumber(speed, kDefaultSpeed);
-    vis.xCount = SweepStartFromText(speed);
-    vis.xBuffer = VisualNumber(ReadSetting("Visualizations", "Adjustment Buffer", kCapacity),
-                               kDefaultAdjustmentBuffer);
+    const JukeboxSettings& look = Settings();
+    vis.xColor = look.numberOfColors;
+    vis.xSpeed = look.speed;
+    vis.xCount = look.sweepStart;
+    vis.xBuffer = look.adjustmentBuffer;
 
     // A colour that is no colour value leaves the element's own colour.
-    const auto colour = [&](const char* key) {
-        return ColorFromText(ReadSetting("colors and fonts", key, kCapacity));
-    };
-    const auto font = [&](const char* key) {
-        return QString::fromStdString(ReadSetting("colors and fonts", key, kCapacity));
-    };
-    if (const auto c = colour("cursor color"))
+    if (const auto c = look.cursorColor)
         screen_.shpCursor.setBorderColor(*c);
-    if (const auto c = colour("lines color"))
+    if (const auto c = look.linesColor)
         screen_.BorderNP.setBorderColor(*c);
-    const QString cardFont = font("songcard font");
-    const auto cardColour = colour("songcard color");
+    const QString cardFont = QString::fromStdString(look.songcardFont);
+    const auto cardColour = look.songcardColor;
     for (Label* l : {&screen_.lblSong[0], &screen_.lblArtist[0], &screen_.lblTagNum[0]}) {
         l->setFontName(cardFont);
         if (cardColour)
@@ -62,8 +45,8 @@ void Form1::ApplyLook() {
 
     LayoutCards();
 
-    const auto nowColour = colour("nowplaying color");
-    const QString nowFont = font("nowplaying font");
+    const auto nowColour = look.nowplayingColor;
+    const QString nowFont = QString::fromStdString(look.nowplayingFont);
     for (Label* l : {&screen_.SongNP, &screen_.ArtistNP, &screen_.lblBootProgress}) {
         if (nowColour)
             l->setForeColor(*nowColour);
@@ -72,8 +55,8 @@ void Form1::ApplyLook() {
 
     LayoutNowPlayingAndSlider();
 
-    const auto statusColour = colour("status color");
-    const QString statusFont = font("status font");
+    const auto statusColour = look.statusColor;
+    const QString statusFont = QString::fromStdString(look.statusFont);
     for (Label* l :
          {&screen_.lblBitRate, &screen_.lblStatus, &screen_.lblstatus2, &screen_.lblCounts}) {
         if (statusColour)

@@ -40,6 +40,12 @@ void AppendEntry(std::string& out, const Entry& e) {
 
 } // namespace
 
+bool FitsM3u(std::string_view path) {
+    return !path.empty() && path.find_first_of("\r\n") == std::string_view::npos &&
+           path.front() != '#' && path.front() != ' ' && path.front() != '\t' &&
+           path.back() != ' ' && path.back() != '\t';
+}
+
 std::string FormatM3u(const std::vector<Entry>& entries) {
     std::string out(kHeader);
     for (const Entry& e : entries)

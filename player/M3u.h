@@ -13,6 +13,11 @@
 
 namespace kj::player {
 
+// True when `path` comes back from the playlist file as it went in: a line break would split its
+// line, blanks at either end are trimmed off a line when it is read, and a line that starts with
+// "#" is a comment.
+bool FitsM3u(std::string_view path);
+
 std::string FormatM3u(const std::vector<Entry>& entries);
 
 // The entries of a playlist text: every line that is neither empty nor starts with "#" is a

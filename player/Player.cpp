@@ -12,19 +12,6 @@ namespace kj::player {
 
 using win::LRESULT;
 
-namespace {
-
-// A path must come back from the playlist file as it went in: a line break would split its line,
-// blanks at either end are trimmed off a line when it is read, and a line that starts with "#" is
-// a comment.
-bool Storable(std::string_view path) {
-    return !path.empty() && path.find_first_of("\r\n") == std::string_view::npos &&
-           path.front() != '#' && path.front() != ' ' && path.front() != '\t' &&
-           path.back() != ' ' && path.back() != '\t';
-}
-
-} // namespace
-
 bool Player::WellFormed(const win::WindowMessage& m) {
     return m.message != win::WM_COPYDATA ||
            static_cast<std::uint64_t>(m.lParam) != msg::kAddFiles ||
@@ -182,7 +169,7 @@ LRESULT Player::copyData(const win::WindowMessage& m) {
         // Each path is taken or refused as its own WM_COPYDATA would be.
         LRESULT added = 0;
         for (const std::string_view path : *paths)
-            if (Storable(path)) {
+            if (FitsM3u(path)) {
                 playlist_.append(Entry{std::string(path), -1, {}});
                 ++added;
             }
@@ -192,7 +179,7 @@ LRESULT Player::copyData(const win::WindowMessage& m) {
         return 0;
     // The path ends at its NUL.
     const std::string path(m.data.begin(), std::ranges::find(m.data, std::uint8_t{0}));
-    if (!Storable(path))
+    if (!FitsM3u(path))
         return 0;
     playlist_.append(Entry{path, -1, {}});
     return 1;

@@ -4,7 +4,7 @@
 
 namespace kj::player {
 
-std::filesystem::path PlayerFolder(std::string* error) {
+std::filesystem::path PlayerFolder(std::string* error, std::string_view name) {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
@@ -19,7 +19,7 @@ std::filesystem::path PlayerFolder(std::string* error) {
     }
     // Started alone, before any jukebox made it: made as the jukebox makes it, and checked alike.
     const auto user = userfolder::UserFolder(env);
-    const auto folder = user / userfolder::kPlayerFolderName;
+    const auto folder = user / name;
     if (!userfolder::MakeOwnFolder(user, error) || !userfolder::MakeOwnFolder(folder, error))
         return {};
     return folder;

@@ -12,6 +12,12 @@ void Playlist::append(Entry e) {
     entries_.push_back(std::move(e));
 }
 
+void Playlist::resize(std::size_t n) {
+    entries_.resize(n);
+    if (current_ >= n)
+        current_ = 0;
+}
+
 bool Playlist::setCurrent(std::size_t n) {
     if (n >= entries_.size())
         return false;

@@ -24,6 +24,9 @@ public:
 
     void clear();
     void append(Entry e);
+    // Keeps the first `n` entries, or adds unknown ones up to `n`; the current entry stays while
+    // it is in the list, else the first becomes current.
+    void resize(std::size_t n);
 
     // The current entry (0 when the list is empty).
     std::size_t current() const { return current_; }

@@ -1,10 +1,7 @@
 // Start-up and shutdown: finding the player, the boot, restoring the last run's state, and the
 // shutdown however the jukebox ends.
 #include "jukebox/controller/Controller.h"
-
 #include "jukebox/core/SettingValues.h"
-#include "jukebox/core/Settings.h"
-#include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
 #include "platform/messages/PlayerMessages.h"
 
@@ -13,11 +10,9 @@
 namespace kj {
 namespace {
 
-constexpr const char* kState = "dont tamper with";
 // How long the shutdown waits for each reply of the player: a player that does not answer must
 // not keep the jukebox from ending (within 3 s, whatever the player does).
 constexpr int kShutdownMessageTimeoutMs = 400;
-constexpr const char* kPoolFile = "rndbuffer.m3u";
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -27,52 +22,49 @@ bool FileExists(const std::string& path) {
 } // namespace
 
 bool Controller::Connect() {
-    winampPath_ = ReadSetting("Kestrivane", "WinampPath", kStartupCapacity);
-    if (winampPath_.empty() || winampPath_.back() != '/')
-        winampPath_ += '/';
+    const std::string& winampPath = settings_.winampPath;
     // A missing settings file or key reads as the settings file's own path, which fails here too.
-    if (!FileExists(winampPath_ + "winamp.exe")) {
+    if (!FileExists(winampPath + "winamp.exe")) {
         view_.Message("Invalid Winamp Folder! Please check settings.", MessageIcon::Error);
         return false;
     }
 
-    const std::pair<const char*, Dynamic*> keys[] = {
-        {"uiup", &model_.UiUp},
-        {"uidown", &model_.UiDown},
-        {"uileft", &model_.UiLeft},
-        {"uiright", &model_.UiRight},
-        {"uinextpage", &model_.UiNextpage},
-        {"uiprevpage", &model_.UiPrevpage},
-        {"enter/play", &model_.Jenter},
-        {"escape/cancel", &model_.Jescape},
-        {"callbutton", &model_.Callbutton},
-        {"volup", &model_.Volup},
-        {"voldown", &model_.Voldown},
-        {"nextsong", &model_.Nextsong},
-        {"prevsong", &model_.Prevsong},
-        {"vistoggle", &model_.VisToggle},
-        {"pause", &model_.JPause},
-        {"shuffle", &model_.ShuffleToggle},
-        {"repeat", &model_.RepeatToggle},
-        {"coin", &model_.JCoin},
+    const JukeboxSettings::Controls& c = settings_.controls;
+    const std::pair<const std::string*, Dynamic*> keys[] = {
+        {&c.uiUp, &model_.UiUp},
+        {&c.uiDown, &model_.UiDown},
+        {&c.uiLeft, &model_.UiLeft},
+        {&c.uiRight, &model_.UiRight},
+        {&c.uiNextpage, &model_.UiNextpage},
+        {&c.uiPrevpage, &model_.UiPrevpage},
+        {&c.enter, &model_.Jenter},
+        {&c.escape, &model_.Jescape},
+        {&c.callButton, &model_.Callbutton},
+        {&c.volUp, &model_.Volup},
+        {&c.volDown, &model_.Voldown},
+        {&c.nextSong, &model_.Nextsong},
+        {&c.prevSong, &model_.Prevsong},
+        {&c.visToggle, &model_.VisToggle},
+        {&c.pause, &model_.JPause},
+        {&c.shuffle, &model_.ShuffleToggle},
+        {&c.repeat, &model_.RepeatToggle},
+        {&c.coin, &model_.JCoin},
     };
-    for (const auto& [key, member] : keys)
-        *member = ReadSetting("controls", key, kStartupCapacity);
+    for (const auto& [text, member] : keys)
+        *member = *text;
     model_.ReadKeyMap();
 
-    player_->Connect(winampPath_ + "winamp.exe");
+    player_->Connect(winampPath + "winamp.exe");
     ShowStatus(status_, StatusFor::Moment);
     return true;
 }
 
 void Controller::Prepare() {
     // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
-    const std::string superRandom = ReadSetting("Kestrivane", "SuperRandom", kStartupCapacity);
-    model_.SRandom = SuperRandomFromText(superRandom) ? kTrue : kFalse;
-    model_.RandomList.setItems(library::LoadRandomPool(programFolder_ / kPoolFile, superRandom));
+    model_.SRandom = settings_.superRandom ? kTrue : kFalse;
+    model_.RandomList.setItems(session_.LoadPool(settings_.superRandomText));
     // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
-    cardTags_ = browser::CardTags(
-        SwitchFromText(ReadSetting("Kestrivane", "PreferFullTags", kStartupCapacity)));
+    cardTags_ = browser::CardTags(settings_.preferFullTags);
     player_->Messages().user(255, win::player::kSetVolume);
 }
 
@@ -107,26 +99,25 @@ void Controller::Boot() {
 }
 
 void Controller::SearchForFirstSong() {
-    const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
+    const SessionState saved = session_.ReadState();
     const library::PlayerMessages player = player_->Messages();
     const auto resume = library::ResumeSavedSong(
-        model_.PlayList1.items(), saved, player,
+        model_.PlayList1.items(), saved.lastSong, player,
         [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });
     model_.lastSong = resume ? std::to_string(*resume) : std::string();
 
-    model_.Shuffle =
-        ShuffleFromText(ReadSetting(kState, "shuffle", kRestoreCapacity)) ? kTrue : kFalse;
+    model_.Shuffle = ShuffleFromText(saved.shuffle) ? kTrue : kFalse;
     ShowStatus(model_.Shuffle ? "Shuffle On" : "Shuffle OFF");
 
     // A saved number stays the text it was saved as (127.5 is written back as 127.5); anything
     // else, such as the file's own path for an absent key, is the start-up volume, so that no
     // such text is ever written back as the volume.
-    const std::string volume = ReadSetting(kState, "volumestate", kRestoreCapacity);
+    const std::string& volume = saved.volume;
     model_.Volumelevel = ParseNumber(volume) ? Dynamic(volume) : Dynamic(VolumeFromText(volume));
     player.user(VolumeForPlayer(VolumeFromText(volume)), win::player::kSetVolume);
     view_.ShowVolume(model_.Volumelevel);
 
-    view_.SetVisualizerMode(VisnumFromText(ReadSetting(kState, "visnum", kRestoreCapacity)));
+    view_.SetVisualizerMode(VisnumFromText(saved.visnum));
 }
 
 // Runs once, however the jukebox ends: the quit key, the poll finding the player gone, the
@@ -138,11 +129,9 @@ void Controller::Shutdown() {
         return;
     shutDown_ = true;
 
-    // A save that fails (a full disk, a folder made read-only) leaves the old file whole; it is
-    // said on the standard error, so that it does not pass for a saved state.
-    const auto poolFile = programFolder_ / kPoolFile;
-    if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
-        ReportUnsaved(poolFile);
+    // A save that fails (a full disk, a folder made read-only) leaves the old file whole and is
+    // reported; the shutdown goes on.
+    session_.SavePool(model_.RandomList.items(), model_.SRandom);
     player_->LimitWaits(kShutdownMessageTimeoutMs);
     // A player that has stopped answering is not waited for: the entry it played at the last
     // song change (the poll's or one started here) is saved, and the messages it will read once
@@ -152,14 +141,8 @@ void Controller::Shutdown() {
     const std::int64_t current = reply.value_or(playerCurrent_);
     model_.lastSong = library::LastSongToSave(model_.PlayList1.items(), current);
     // The four keys in one write: the next start finds all of them or, killed before, none.
-    const std::string visnum = std::to_string(view_.VisualizerMode());
-    const bool saved = kj::WriteSettings(SettingsPath(), kState,
-                                         {{"VolumeState", model_.Volumelevel.text()},
-                                          {"LastSong", model_.lastSong},
-                                          {"VisNum", visnum},
-                                          {"Shuffle", model_.Shuffle ? "1" : "0"}});
-    if (!saved)
-        ReportUnsaved(SettingsPath());
+    session_.SaveState({model_.lastSong, model_.Volumelevel.text(),
+                        std::to_string(view_.VisualizerMode()), model_.Shuffle ? "1" : "0"});
     if (answers)
         player_->Messages().user(0, win::player::kWritePlaylist);
     else

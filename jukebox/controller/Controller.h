@@ -7,11 +7,12 @@
 #include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/controller/JukeboxView.h"
-#include "jukebox/core/elements/TextField.h"
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/settings/JukeboxSettings.h"
+#include "jukebox/settings/SessionStore.h"
 #include "jukebox/winamp/PlayerLink.h"
 
 #include <chrono>
@@ -27,8 +28,8 @@ namespace kj {
 
 class Controller {
 public:
-    // `programFolder` holds "jukebox.ini" and the state files. Without `start` nothing is saved at
-    // the shutdown (a jukebox built for its look alone).
+    // `programFolder` holds "jukebox.ini", read here once, and the state files. Without `start`
+    // nothing is saved at the shutdown (a jukebox built for its look alone).
     Controller(JukeboxView& view, std::unique_ptr<winamp::PlayerLink> player,
                std::filesystem::path programFolder, bool start);
     ~Controller();
@@ -39,10 +40,11 @@ public:
     const Jukebox& Model() const { return model_; }
     winamp::PlayerLink& Player() { return *player_; }
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
-    std::filesystem::path SettingsPath() const;
-    // A value of "jukebox.ini", the text before any NUL.
-    std::string ReadSetting(std::string_view section, std::string_view key,
-                            std::size_t capacity) const;
+    std::filesystem::path SettingsPath() const { return session_.SettingsPath(); }
+    // "jukebox.ini" as read when the jukebox was made.
+    const JukeboxSettings& Settings() const { return settings_; }
+    // The state kept from one run to the next beside the program.
+    const SessionStore& Session() const { return session_; }
 
     // ---- Start-up and shutdown (Boot.cpp) ----------------------------------------------------
     // The player's folder and the key map read, and the player found or started; false (after
@@ -125,13 +127,13 @@ private:
     void InsertCoin();
     void VenueChanged(bool showPlaces);
     std::optional<library::Position> PlayingEntry() const;
-    // A file that could not be saved keeps its old contents; said on the standard error.
-    static void ReportUnsaved(const std::filesystem::path& file);
 
     JukeboxView& view_;
     std::unique_ptr<winamp::PlayerLink> player_;
     std::filesystem::path programFolder_;
     bool start_;
+    JukeboxSettings settings_;
+    SessionStore session_;
     Jukebox model_;
     bool shutDown_ = false;
 
@@ -140,13 +142,11 @@ private:
     browser::HeldKey coinKey_;
     browser::CardTags cardTags_;
 
-    std::string winampPath_; // the player's folder, ending in "/"
     std::vector<std::string> extPatterns_;
     std::vector<std::string> musicDirs_;
     bool batchHandOver_ = false;
     std::optional<library::BootProgress> bootProgress_;
     library::UniformSource uniform_;
-    mutable TextField dirty_{"Text1"}; // every value read from the settings passes through it
 
     // The poll: the player's state at the last round (playing at start), when a round and the
     // sound output were last asked, whether it answered, and its entry at the last song change

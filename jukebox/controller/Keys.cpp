@@ -1,7 +1,6 @@
 // The keyboard's commands: a key's code becomes one command, and the command runs here.
-#include "jukebox/controller/Controller.h"
-
 #include "jukebox/browser/keys/Jump.h"
+#include "jukebox/controller/Controller.h"
 #include "platform/messages/PlayerMessages.h"
 
 namespace kj {

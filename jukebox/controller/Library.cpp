@@ -1,25 +1,26 @@
 // The library: the player's playlist rebuilt from the music folders, read back into the
 // playlist, and the jukebox's own random play.
 #include "jukebox/controller/Controller.h"
-#include "jukebox/core/SettingValues.h"
+#include "jukebox/core/Report.h"
 #include "jukebox/core/Settings.h"
 #include "jukebox/library/EmptyLibrary.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
-
-#include <cstdio>
+#include "jukebox/settings/SettingKeys.h"
 
 namespace kj {
 
 // An empty "Dirs" shows its message and closes the view; false then.
 bool Controller::BuildLibrary() {
-    // The player's own list of extensions, read from its settings file like ours.
-    const std::filesystem::path playerIni = winampPath_ + "winamp.ini";
-    dirty_.setText(kj::ReadSetting(playerIni, "Winamp", "extlist", kDirsCapacity));
-    extPatterns_ = library::ExtPatterns(dirty_.text());
+    // The player's own list of extensions, read from its settings file like ours. It is read
+    // here, at the boot, not with ours at the start: a player the start-up has just started
+    // may make its settings file meanwhile.
+    const std::filesystem::path playerIni = settings_.winampPath + settings::kPlayerSettingsFile;
+    extPatterns_ = library::ExtPatterns(
+        kj::ReadSetting(playerIni, settings::kPlayerSection, settings::kExtList, kDirsCapacity));
 
-    const std::string dirs = ReadSetting("Kestrivane", "Dirs", kDirsCapacity);
+    const std::string& dirs = settings_.dirs;
     if (dirs.empty()) {
         view_.Message("Please setup the jukebox.ini first!", MessageIcon::None);
         view_.Close(); // the shutdown runs and the program ends
@@ -27,10 +28,10 @@ bool Controller::BuildLibrary() {
     }
     musicDirs_ = library::MusicDirs(dirs);
 
-    if (SwitchFromText(ReadSetting("Kestrivane", "BootProgress", kStartupCapacity)))
+    if (settings_.bootProgress)
         // The boot holds the event loop until it ends: the view draws each line at once.
         bootProgress_.emplace([this](const std::string& line) { view_.ShowBootProgress(line); });
-    batchHandOver_ = SwitchFromText(ReadSetting("Kestrivane", "BatchHandOver", kStartupCapacity));
+    batchHandOver_ = settings_.batchHandOver;
 
     std::function<void(std::size_t)> found;
     if (bootProgress_)
@@ -43,10 +44,9 @@ bool Controller::BuildLibrary() {
 
 void Controller::ShowEmptyLibrary() {
     RebuildPage(); // every card is past the end: all blank
-    const auto note = library::NoteOnEmptyLibrary(ReadSetting("Kestrivane", "Dirs", kDirsCapacity),
-                                                  musicDirs_, SettingsPath());
+    const auto note = library::NoteOnEmptyLibrary(settings_.dirs, musicDirs_, SettingsPath());
     view_.ShowEmptyLibrary(note);
-    std::fprintf(stderr, "Kestrivane Jukebox: %s\n", note.line().c_str());
+    Report(note.line());
 }
 
 // The player's playlist emptied, the songs appended, "winamp.m3u" written.
@@ -62,7 +62,7 @@ void Controller::AddSongsToWinamp(const std::vector<std::string>& songs) {
 // The playlist := the entries of the player's "winamp.m3u", added after those it holds.
 void Controller::GetM3UFile() {
     std::vector<std::string> entries = model_.PlayList1.takeItems();
-    library::GetM3UFile(winampPath_ + "winamp.m3u", entries);
+    library::GetM3UFile(settings_.winampPath + "winamp.m3u", entries);
     model_.PlayList1.setItems(std::move(entries));
 }
 

@@ -2,7 +2,6 @@
 // the playing state and sound output noted on the status line, a song change followed, the time
 // and format shown, and the song that follows one that ends.
 #include "jukebox/controller/Controller.h"
-
 #include "jukebox/winamp/status/StatusText.h"
 
 namespace kj {
@@ -81,8 +80,8 @@ void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply&
 // A round that has waited longer than this is a player that has stopped answering.
 bool Controller::PlayerAnswers() const {
     constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
-    return playerAnswered_ && !(player_->Polling() &&
-                                std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
+    return playerAnswered_ &&
+           !(player_->Polling() && std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0

@@ -2,48 +2,21 @@
 // credits each request costs one, bought with the coin key. The rules live in venue/; here they
 // meet the keys, the cards, the status line and the player.
 #include "jukebox/controller/Controller.h"
-
-#include "jukebox/core/SettingValues.h"
-#include "jukebox/core/Settings.h"
 #include "jukebox/library/PlayRequest.h"
-#include "jukebox/venue/VenueFiles.h"
+#include "jukebox/statusline/StatusLine.h"
 #include "platform/messages/PlayerMessages.h"
-
-#include <cstdio>
 
 namespace kj {
 
 void Controller::SetUpVenue() {
-    const auto setting = [this](const char* key) {
-        return ReadSetting("Kestrivane", key, kStartupCapacity);
-    };
-    venue::VenueSettings s;
-    s.queue = SwitchFromText(setting("Queue"));
-    s.maxQueue = std::size_t(CountFromText(setting("MaxQueue"), venue::kDefaultMaxQueue));
-    s.credits = SwitchFromText(setting("Credits"));
-    s.songsPerCoin = CountFromText(setting("SongsPerCoin"), venue::kDefaultSongsPerCoin);
-    s.fillWithRandom = SwitchFromText(setting("FillWithRandom"));
-    // What the files could not give back is said once, here: a reset or a lost request must
-    // not pass unnoticed.
-    const auto report = [](const std::string& problem) {
-        if (!problem.empty())
-            std::fprintf(stderr, "Kestrivane Jukebox: %s\n", problem.c_str());
-    };
-    std::int64_t credits = 0;
-    if (s.credits) {
-        venue::LoadedCredits loaded = venue::LoadCredits(programFolder_ / venue::kCreditsFile);
-        report(loaded.problem);
-        credits = loaded.credits;
-    }
-    model_.venue = venue::Venue(s, credits);
-    if (s.queue) {
-        venue::LoadedQueue loaded =
-            venue::LoadQueue(programFolder_ / venue::kQueueFile, model_.PlayList1.items());
-        report(loaded.problem);
-        for (venue::Request& r : loaded.requests)
+    const venue::VenueSettings& s = settings_.venue;
+    // What the files could not give back is reported by the store: a reset or a lost request
+    // must not pass unnoticed.
+    model_.venue = venue::Venue(s, s.credits ? session_.LoadCredits() : 0);
+    if (s.queue)
+        for (venue::Request& r : session_.LoadQueue(model_.PlayList1.items()))
             model_.venue.Queue().Add(std::move(r));
-    }
-    view_.ShowCounts(model_.venue.StatusText());
+    view_.ShowCounts(statusline::VenueCounts(model_.venue));
 }
 
 bool Controller::ChooseSong(library::Position entry) {
@@ -62,7 +35,7 @@ bool Controller::ChooseSong(library::Position entry) {
     case venue::Choice::AlreadyQueued:
     case venue::Choice::QueueFull:
     case venue::Choice::InsertCoin:
-        ShowStatus(venue::ChoiceMessage(choice), StatusFor::Moment);
+        ShowStatus(statusline::ChoiceMessage(choice), StatusFor::Moment);
         return false;
     }
     return false;
@@ -97,17 +70,11 @@ void Controller::InsertCoin() {
 // rebuilt with the places in the queue.
 void Controller::VenueChanged(bool showPlaces) {
     // A save that fails leaves the old file whole and is reported; the jukebox plays on.
-    if (model_.venue.Settings().queue) {
-        const auto file = programFolder_ / venue::kQueueFile;
-        if (!venue::SaveQueue(file, model_.venue.Queue().Requests()))
-            ReportUnsaved(file);
-    }
-    if (model_.venue.Settings().credits) {
-        const auto file = programFolder_ / venue::kCreditsFile;
-        if (!venue::SaveCredits(file, model_.venue.Credits()))
-            ReportUnsaved(file);
-    }
-    view_.ShowCounts(model_.venue.StatusText());
+    if (model_.venue.Settings().queue)
+        session_.SaveQueue(model_.venue.Queue().Requests());
+    if (model_.venue.Settings().credits)
+        session_.SaveCredits(model_.venue.Credits());
+    view_.ShowCounts(statusline::VenueCounts(model_.venue));
     if (showPlaces && model_.PageStart() >= 0)
         model_.PlayList1.setCurrentIndex(int(model_.PageStart()));
 }

@@ -2,6 +2,8 @@
 // number is written back. Every function takes the text exactly as `ReadSetting` returns it.
 #pragma once
 
+#include "jukebox/settings/SettingKeys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,11 +56,10 @@ double VolumeFromText(std::string_view text);
 // The volume as the player's message carries it: the nearest integer, halves to the even one.
 std::int32_t VolumeForPlayer(double volume);
 
-// Section "Visualizations": defaults for a value that is no number, chosen so that the band
-// length stays inside the shipped "colorbands.jpg" (2048 pixels wide) up to 1920 x 1080.
-inline constexpr double kDefaultNumberOfColors = 3;
-inline constexpr double kDefaultSpeed = 2;
-inline constexpr double kDefaultAdjustmentBuffer = 10;
+// Section "Visualizations": the defaults for a value that is no number.
+using settings::kDefaultAdjustmentBuffer;
+using settings::kDefaultNumberOfColors;
+using settings::kDefaultSpeed;
 
 // A "Visualizations" number, or `fallback` when the text is no number.
 double VisualNumber(std::string_view text, double fallback);

@@ -1,6 +1,7 @@
 // The settings file "jukebox.ini" in the program's folder: the one way it is read and written.
 #pragma once
 
+#include "jukebox/settings/SettingKeys.h"
 #include "platform/profile/Profile.h"
 
 #include <cstddef>
@@ -11,10 +12,9 @@
 
 namespace kj {
 
-// Read capacities: the start-up reads, the restore of the last run, the music folder list.
-inline constexpr std::size_t kStartupCapacity = 100;
-inline constexpr std::size_t kRestoreCapacity = 300;
-inline constexpr std::size_t kDirsCapacity = 50000;
+using settings::kDirsCapacity;
+using settings::kRestoreCapacity;
+using settings::kStartupCapacity;
 
 // The settings file of a program that lives in `programFolder`.
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder);

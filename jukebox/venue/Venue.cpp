@@ -5,21 +5,6 @@
 
 namespace kj::venue {
 
-std::string ChoiceMessage(Choice choice) {
-    switch (choice) {
-    case Choice::AlreadyQueued:
-        return "Already queued";
-    case Choice::QueueFull:
-        return "Queue full";
-    case Choice::InsertCoin:
-        return "Insert coin";
-    case Choice::PlayNow:
-    case Choice::Queued:
-        break;
-    }
-    return {};
-}
-
 Venue::Venue(VenueSettings settings, std::int64_t credits)
     : settings_(settings), queue_(settings.maxQueue), credits_(credits < 0 ? 0 : credits) {}
 
@@ -46,15 +31,6 @@ bool Venue::Coin() {
     credits_ =
         credits_ > kMost - settings_.songsPerCoin ? kMost : credits_ + settings_.songsPerCoin;
     return true;
-}
-
-std::string Venue::StatusText() const {
-    std::string text;
-    if (settings_.queue)
-        text = "Queue: " + std::to_string(queue_.Requests().size());
-    if (settings_.credits)
-        text += (text.empty() ? "" : "  ") + ("Credits: " + std::to_string(credits_));
-    return text;
 }
 
 std::string NumberWithPlace(const std::string& number, std::optional<std::size_t> place) {

@@ -29,9 +29,6 @@ enum class Choice {
     InsertCoin,    // refused: no credit left
 };
 
-// The status-line text of a refusal; empty for a song that plays or waits.
-std::string ChoiceMessage(Choice choice);
-
 class Venue {
 public:
     explicit Venue(VenueSettings settings = {}, std::int64_t credits = 0);
@@ -43,10 +40,6 @@ public:
     std::optional<Request> NextRequest() { return queue_.TakeFirst(); }
     // A coin: SongsPerCoin credits more. False when credits are off, and nothing changes.
     bool Coin();
-
-    // The counts shown under the status line: the requests waiting and the credits left, each
-    // only when it is on; empty with both off.
-    std::string StatusText() const;
 
     const VenueSettings& Settings() const { return settings_; }
     const RequestQueue& Queue() const { return queue_; }

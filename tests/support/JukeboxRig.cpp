@@ -80,6 +80,10 @@ JukeboxRig::~JukeboxRig() {
     fs::remove_all(root_, ec);
 }
 
+void JukeboxRig::usePlayer(const std::string& exe) const {
+    fs::copy_file(exe, player + "/winamp.exe", fs::copy_options::overwrite_existing);
+}
+
 void JukeboxRig::install(const std::string& ini) const {
     fs::copy_file(KJ_JUKEBOX_EXE, program + "/kestrivane-jukebox",
                   fs::copy_options::overwrite_existing);

@@ -25,6 +25,8 @@ public:
     std::string program, player, music;
     std::string file(const std::string& name) const { return program + "/" + name; }
 
+    // Puts `exe` in the player folder as its winamp.exe, in place of the own player.
+    void usePlayer(const std::string& exe) const;
     // Copies the jukebox into the program folder and writes `ini` as its jukebox.ini.
     void install(const std::string& ini) const;
     // `count` songs named s0.mp3 ... in `folder` (hard links of the long song).

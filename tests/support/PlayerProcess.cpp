@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace kj::test {
 
-PlayerProcess::PlayerProcess() {
+PlayerProcess::PlayerProcess(const std::string& exe) {
     char tmpl[] = "/tmp/kj-player-XXXXXX";
     root_ = ::mkdtemp(tmpl);
     folder_ = root_ + "/player";
@@ -23,7 +23,7 @@ PlayerProcess::PlayerProcess() {
     fs::create_directory(folder_);
     fs::create_directory(runtime_);
     ::chmod(runtime_.c_str(), 0700);
-    fs::copy_file(KJ_WINAMP_EXE, folder_ + "/winamp.exe");
+    fs::copy_file(exe, folder_ + "/winamp.exe");
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
 }
 

@@ -14,7 +14,9 @@ namespace kj::test {
 
 class PlayerProcess {
 public:
-    PlayerProcess();  // prepares the folders and points XDG_RUNTIME_DIR at the runtime folder
+    // Prepares the folders with a copy of `exe` as winamp.exe (the own player, or another program
+    // that stands as the player) and points XDG_RUNTIME_DIR at the runtime folder.
+    explicit PlayerProcess(const std::string& exe = KJ_WINAMP_EXE);
     ~PlayerProcess(); // kills and reaps every run of its copy, removes the folders
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;

@@ -291,10 +291,25 @@ TEST_F(Form1Test, ClicksOnACardsTextNameTheCard) {
 TEST_F(Form1Test, SettingsPassThroughTheProgramFolder) {
     const auto form = Make();
     EXPECT_EQ(form->SettingsPath(), folder_ / "jukebox.ini");
-    EXPECT_EQ(form->ReadSetting("Kestrivane", "WinampPath", kStartupCapacity),
-              (folder_ / "jukebox.ini").string());
-    EXPECT_TRUE(form->WriteSetting("dont tamper with", "Shuffle", "1"));
-    EXPECT_EQ(form->ReadSetting("DONT TAMPER WITH", "shuffle", kRestoreCapacity), "1");
+    // An absent key reads as the settings file's own path.
+    EXPECT_EQ(form->Settings().winampPath, (folder_ / "jukebox.ini").string() + "/");
+    EXPECT_EQ(form->Session().SettingsPath(), folder_ / "jukebox.ini");
+    EXPECT_TRUE(form->Session().SaveState({"", "255", "0", "1"}));
+    EXPECT_EQ(form->Session().ReadState().shuffle, "1");
+}
+
+// The settings are read once, when the window is made: an edit of the file while the jukebox
+// runs changes nothing until the next start (the state keys, which the shutdown writes, are
+// read at the boot).
+TEST_F(Form1Test, SettingsAreReadOnceWhenTheWindowIsMade) {
+    Settings("[Kestrivane]\nCredits=1\nSongsPerCoin=3\n");
+    std::ofstream(folder_ / "credits.txt") << "2\n";
+    const auto form = Make();
+    Settings("[Kestrivane]\n");
+    form->Control().SetUpVenue();
+    EXPECT_TRUE(form->Model().venue.Settings().credits);
+    EXPECT_EQ(form->Model().venue.Settings().songsPerCoin, 3);
+    EXPECT_EQ(form->Model().venue.Credits(), 2);
 }
 
 } // namespace

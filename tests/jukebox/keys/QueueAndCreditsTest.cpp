@@ -1,6 +1,7 @@
 // A jukebox in a venue against the real player: requests wait for the song that plays, follow it
 // in order, survive a restart; doubles and a full queue are refused; credits gate the requests
 // and the coin key buys them.
+#include "jukebox/statusline/StatusLine.h"
 #include "tests/jukebox/keys/KeysFixture.h"
 
 #include <QFontMetricsF>
@@ -36,7 +37,7 @@ protected:
     bool CountsShow(const char* counts) {
         const bool shown = Spin(
             [&] {
-                return form_->Model().venue.StatusText() == counts &&
+                return statusline::VenueCounts(form_->Model().venue) == counts &&
                        form_->View().lblCounts.caption().toStdString() == counts;
             },
             2000);

@@ -1,6 +1,7 @@
 // "queue.m3u" and "credits.txt" on real files.
 #include "jukebox/venue/VenueFiles.h"
 
+#include "jukebox/statusline/StatusLine.h"
 #include "jukebox/venue/Venue.h"
 #include "platform/files/WholeFile.h"
 #include "tests/support/TempTree.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 using namespace kj::venue;
+using kj::statusline::VenueCounts;
 using kj::test::TempTree;
 
 namespace {
@@ -85,7 +87,7 @@ TEST(QueueFile, ASavedQueueLongerThanTheBoundComesBackWhole) {
     EXPECT_EQ(venue.Choose({13, playlist[13]}, 12), Choice::QueueFull);
     EXPECT_EQ(venue.NextRequest(), saved[0]);
     EXPECT_EQ(venue.Queue().Requests().size(), 11u);
-    EXPECT_EQ(venue.StatusText(), "Queue: 11");
+    EXPECT_EQ(VenueCounts(venue), "Queue: 11");
 }
 
 // Files that are no state of ours: nothing is read from them, nothing hangs, and the standard

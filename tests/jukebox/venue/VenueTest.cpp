@@ -1,9 +1,12 @@
 // The venue's rules: which choices wait, which are refused, what they cost.
 #include "jukebox/venue/Venue.h"
 
+#include "jukebox/statusline/StatusLine.h"
+
 #include <gtest/gtest.h>
 
 using namespace kj::venue;
+using kj::statusline::VenueCounts;
 
 namespace {
 
@@ -26,7 +29,7 @@ TEST(Venue, EverythingOffPlaysEveryChoiceAtOnceForFree) {
         EXPECT_EQ(venue.Choose(Song(3), playing), Choice::PlayNow);
     EXPECT_TRUE(venue.Queue().Requests().empty());
     EXPECT_FALSE(venue.Coin());
-    EXPECT_EQ(venue.StatusText(), "");
+    EXPECT_EQ(VenueCounts(venue), "");
 }
 
 TEST(Venue, QueueTakesChoicesWhileASongPlaysAndRefusesDoublesAndOverflow) {
@@ -46,7 +49,7 @@ TEST(Venue, QueueTakesChoicesWhileASongPlaysAndRefusesDoublesAndOverflow) {
     EXPECT_EQ(Entries(venue.Queue()), (std::vector<Position>{4, 7, 1}));
     EXPECT_EQ(venue.Queue().PlaceOf(7), 2u);
     EXPECT_EQ(venue.Queue().PlaceOf(9), std::nullopt);
-    EXPECT_EQ(venue.StatusText(), "Queue: 3");
+    EXPECT_EQ(VenueCounts(venue), "Queue: 3");
 
     // Nothing plays: the choice plays at once and the queue stays.
     EXPECT_EQ(venue.Choose(Song(2), std::nullopt), Choice::PlayNow);
@@ -59,7 +62,7 @@ TEST(Venue, QueueTakesChoicesWhileASongPlaysAndRefusesDoublesAndOverflow) {
     EXPECT_EQ(venue.NextRequest(), Song(1));
     EXPECT_EQ(venue.NextRequest(), Song(2));
     EXPECT_EQ(venue.NextRequest(), std::nullopt);
-    EXPECT_EQ(venue.StatusText(), "Queue: 0");
+    EXPECT_EQ(VenueCounts(venue), "Queue: 0");
 }
 
 TEST(Venue, CreditsPayForRequestsAndCoinsBuyThem) {
@@ -68,7 +71,7 @@ TEST(Venue, CreditsPayForRequestsAndCoinsBuyThem) {
     EXPECT_TRUE(venue.Queue().Requests().empty());
     EXPECT_TRUE(venue.Coin());
     EXPECT_EQ(venue.Credits(), 2);
-    EXPECT_EQ(venue.StatusText(), "Queue: 0  Credits: 2");
+    EXPECT_EQ(VenueCounts(venue), "Queue: 0  Credits: 2");
     EXPECT_EQ(venue.Choose(Song(1), 5), Choice::Queued);
     // Refusals cost nothing.
     EXPECT_EQ(venue.Choose(Song(1), 5), Choice::AlreadyQueued);
@@ -82,16 +85,12 @@ TEST(Venue, CreditsPayForRequestsAndCoinsBuyThem) {
 
     // Credits without a queue: every choice plays at once and costs one.
     Venue paid({.credits = true}, 1);
-    EXPECT_EQ(paid.StatusText(), "Credits: 1");
+    EXPECT_EQ(VenueCounts(paid), "Credits: 1");
     EXPECT_EQ(paid.Choose(Song(3), 4), Choice::PlayNow);
     EXPECT_EQ(paid.Choose(Song(3), 4), Choice::InsertCoin);
 }
 
-TEST(Venue, MessagesAndCardNumbers) {
-    EXPECT_EQ(ChoiceMessage(Choice::AlreadyQueued), "Already queued");
-    EXPECT_EQ(ChoiceMessage(Choice::QueueFull), "Queue full");
-    EXPECT_EQ(ChoiceMessage(Choice::InsertCoin), "Insert coin");
-    EXPECT_EQ(ChoiceMessage(Choice::Queued), "");
+TEST(Venue, CardNumbers) {
     EXPECT_EQ(NumberWithPlace("12", 2), "12 (2)");
     EXPECT_EQ(NumberWithPlace("12", std::nullopt), "12");
 }

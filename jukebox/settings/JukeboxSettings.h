@@ -1,0 +1,54 @@
+// What "jukebox.ini" sets, read once when the jukebox starts: the player's folder, the music
+// folders, the switches, the key map, the venue, the visualizer's numbers and the look. Each
+// value is converted as its reader always did; an absent key reads as the settings file's own
+// path and converts from that (a path is no number, no colour and no "1").
+#pragma once
+
+#include "jukebox/core/SettingValues.h"
+#include "jukebox/venue/Venue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kj {
+
+struct JukeboxSettings {
+    // "WinampPath", with "/" appended when it does not end in one.
+    std::string winampPath;
+    // "Dirs" as written: the music folders, ";" between them; empty: the jukebox is not set up.
+    std::string dirs;
+    // "SuperRandom" as written, and whether it turns the kept random pool on (only "1" does).
+    std::string superRandomText;
+    bool superRandom = false;
+    bool bootProgress = false;   // "BootProgress"
+    bool batchHandOver = false;  // "BatchHandOver"
+    bool preferFullTags = false; // "PreferFullTags"
+    venue::VenueSettings venue;  // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom"
+
+    // Section "controls": each command's key code as written (the key map converts them).
+    struct Controls {
+        std::string uiUp, uiDown, uiLeft, uiRight, uiNextpage, uiPrevpage;
+        std::string enter, escape, callButton;
+        std::string volUp, volDown, nextSong, prevSong, visToggle;
+        std::string pause, shuffle, repeat, coin;
+    } controls;
+
+    // Section "Visualizations": the band's length and sweep; `sweepStart` is "Speed" as the
+    // 32-bit start of the sweep.
+    double numberOfColors = settings::kDefaultNumberOfColors;
+    double speed = settings::kDefaultSpeed;
+    std::int32_t sweepStart = static_cast<std::int32_t>(settings::kDefaultSpeed);
+    double adjustmentBuffer = settings::kDefaultAdjustmentBuffer;
+
+    // Section "colors and fonts": a colour that is no colour value is none (the element keeps
+    // its own); a font is the text as written.
+    std::optional<ColorValue> cursorColor, linesColor, songcardColor, nowplayingColor, statusColor;
+    std::string songcardFont, nowplayingFont, statusFont;
+
+    // Reads every key above from the settings file `settingsPath`.
+    static JukeboxSettings Read(const std::filesystem::path& settingsPath);
+};
+
+} // namespace kj
