@@ -1,8 +1,9 @@
 #include "jukebox/Form1.h"
 
 #include "jukebox/core/StopSignals.h"
-#include "jukebox/winamp/StatusPoll.h"
+#include "jukebox/winamp/WindowPlayerLink.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,11 +24,13 @@ std::filesystem::path DefaultProgramFolder() {
 
 Form1::Form1(Form1Options options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      programFolder_(options.programFolder.empty() ? DefaultProgramFolder()
-                                                   : options.programFolder),
-      pictureFolder_(std::move(options.pictureFolder)), start_(options.start),
-      messageBox_(std::move(options.messageBox)), endProgram_(std::move(options.endProgram)),
-      settings_(JukeboxSettings::Read(SettingsPath())), session_(programFolder_) {
+      controller_(std::make_unique<Controller>(
+          static_cast<JukeboxView&>(*this),
+          options.player ? std::move(options.player) : std::make_unique<winamp::WindowPlayerLink>(),
+          options.programFolder.empty() ? DefaultProgramFolder() : options.programFolder,
+          options.start)),
+      pictureFolder_(std::move(options.pictureFolder)), messageBox_(std::move(options.messageBox)),
+      endProgram_(std::move(options.endProgram)) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,32 +40,44 @@ Form1::Form1(Form1Options options)
 
     // Start-up, stage 1: connecting to the player. A failed check ends the program here, before
     // anything is shown or written.
-    if (start_ && !ConnectToWinamp()) {
+    if (options.start && !controller_->Connect()) {
         EndProgram(1);
         return;
     }
     ApplyLook();
-    if (start_)
+    controller_->Prepare();
+    if (options.start)
         CatchStopSignals();
 
-    screen_.timstart.setEnabled(start_);
+    screen_.timstart.setEnabled(options.start);
     WireEvents();
 }
 
 // Every element's signal to its handler, in one place.
 void Form1::WireEvents() {
-    for (auto [timer, handler] : {std::pair{&screen_.timstart, &Form1::on_timstart_timeout},
-                                  {&screen_.Update, &Form1::on_Update_timeout},
-                                  {&screen_.timKillStatus, &Form1::on_timKillStatus_timeout},
-                                  {&screen_.timKillcursor, &Form1::on_timKillcursor_timeout},
-                                  {&screen_.Timer1, &Form1::on_Timer1_timeout},
+    Controller& c = *controller_;
+    // The start, the poll, a click on a card and the status line's moment go to the controller.
+    connect(&screen_.timstart, &QTimer::timeout, this, [this, &c] {
+        screen_.timstart.setEnabled(false);
+        c.Boot();
+    });
+    connect(&screen_.Update, &QTimer::timeout, this, [&c] { c.PollTick(); });
+    connect(&screen_.timKillStatus, &QTimer::timeout, this, [this, &c] {
+        screen_.timKillStatus.setEnabled(false);
+        c.StatusExpired();
+    });
+    connect(this, &Form1::CardClicked, this, [&c](int card) { c.ClickCard(card); });
+    // The frame vanishes a moment after the keys are let go.
+    connect(&screen_.timKillcursor, &QTimer::timeout, this, [this] {
+        screen_.timKillcursor.setEnabled(false);
+        screen_.shpCursor.hide();
+    });
+    for (auto [timer, handler] : {std::pair{&screen_.Timer1, &Form1::on_Timer1_timeout},
                                   {&screen_.Timer2, &Form1::on_Timer2_timeout},
                                   {&screen_.TL, &Form1::on_TL_timeout},
                                   {&screen_.TR, &Form1::on_TR_timeout},
                                   {&screen_.timbubcheck, &Form1::on_timbubcheck_timeout}})
         connect(timer, &QTimer::timeout, this, handler);
-    model_.PlayList1.onCurrentChanged([this](int index) { on_PlayList1_currentChanged(index); });
-    connect(this, &Form1::CardClicked, this, &Form1::on_Form1_CardClicked);
 }
 
 Form1::~Form1() = default;
@@ -201,18 +216,31 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// One-shot: a message shown in lblstatus2 vanishes 500 ms after the timer was switched on.
-void Form1::on_timKillStatus_timeout() {
-    screen_.timKillStatus.setEnabled(false);
-    ShowStatus({});
+std::int32_t Form1::PlayerWindow() const {
+    return controller_->Player().Window();
 }
 
-std::string Form1::StatusShown() const {
-    return screen_.lblstatus2.caption().toStdString();
+void Form1::AttachPlayer(std::int32_t hwnd) {
+    controller_->Player().Attach(hwnd);
 }
 
-void Form1::ShowStatus(const std::string& message) {
-    screen_.lblstatus2.setCaption(QString::fromStdString(message));
+// SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does an end
+// of the application that does not close the window first (a session ending).
+void Form1::CatchStopSignals() {
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
+    stopSignals_ = std::make_unique<StopSignals>();
+    if (stopSignals_->fd() < 0)
+        return;
+    stopNotifier_ = std::make_unique<QSocketNotifier>(stopSignals_->fd(), QSocketNotifier::Read);
+    connect(stopNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        stopSignals_->take();
+        close();
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    controller_->Shutdown();
+    event->accept();
 }
 
 } // namespace kj

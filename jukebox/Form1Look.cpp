@@ -2,8 +2,6 @@
 // being created.
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
-#include "jukebox/winamp/WinampLink.h"
-#include "platform/messages/PlayerMessages.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -19,13 +17,13 @@ void Form1::ApplyLook() {
 
     // Section "Visualizations", as numbers (a value that is no number takes its default); the
     // band sweep starts at "Speed".
-    vis.xColor = settings_.numberOfColors;
-    vis.xSpeed = settings_.speed;
-    vis.xCount = settings_.sweepStart;
-    vis.xBuffer = settings_.adjustmentBuffer;
+    const JukeboxSettings& look = Settings();
+    vis.xColor = look.numberOfColors;
+    vis.xSpeed = look.speed;
+    vis.xCount = look.sweepStart;
+    vis.xBuffer = look.adjustmentBuffer;
 
     // A colour that is no colour value leaves the element's own colour.
-    const JukeboxSettings& look = settings_;
     if (const auto c = look.cursorColor)
         screen_.shpCursor.setBorderColor(*c);
     if (const auto c = look.linesColor)
@@ -37,12 +35,6 @@ void Form1::ApplyLook() {
         if (cardColour)
             l->setForeColor(*cardColour);
     }
-
-    // With "SuperRandom" on, the random play's pool survives a restart in "rndbuffer.m3u".
-    model_.SRandom = look.superRandom ? kTrue : kFalse;
-    model_.RandomList.setItems(session_.LoadPool(look.superRandomText));
-    // With "PreferFullTags" on, a song's ID3v2, Vorbis, MP4 or APE tags win over its ID3v1 tag.
-    cardTags_ = browser::CardTags(look.preferFullTags);
 
     for (int i = 1; i < kCardCount; ++i) {
         for (auto* labels : {&screen_.lblSong, &screen_.lblArtist, &screen_.lblTagNum}) {
@@ -145,10 +137,8 @@ void Form1::LayoutCoversPanesAndPictures() {
     screen_.AlbumCover.setRect(layout_.albumCover);
     screen_.AlbumCoverB.setRect(layout_.albumCoverB);
 
-    Winamp().user(255, win::player::kSetVolume);
     VolumeChunk = layout_.volumeChunk;
     VolBaseline = layout_.volBaseline;
-    model_.Volumelevel = 255.0;
     PlaceVolumeSlider();
 
     screen_.BorderNP.setRect(layout_.borderNP);
@@ -166,7 +156,6 @@ void Form1::LayoutCoversPanesAndPictures() {
     for (const CardLayout& card : layout_.cards)
         PaintPicture(tag, card.card);
 
-    model_.CurrentCard = 0;
     MoveCursor(0);
 }
 
@@ -186,8 +175,8 @@ void Form1::MoveCursor(int Index) {
 }
 
 void Form1::PlaceVolumeSlider() {
-    const double volume = model_.Volumelevel.isText() ? VolumeFromText(model_.Volumelevel.text())
-                                                      : model_.Volumelevel.numberOr(255);
+    const Dynamic& level = Model().Volumelevel;
+    const double volume = level.isText() ? VolumeFromText(level.text()) : level.numberOr(255);
     screen_.shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
                                         VolumeChunk.numberOr(layout_.volumeChunk), volume));
 }

@@ -44,7 +44,7 @@ visualizer::DriverWindow Form1::DriverHooks() {
         .runPaced = [this](visualizer::PacedTicks due) { return RunPaced(due); },
         .showEffects = [this](const visualizer::Timers& on) { ShowEffects(on); },
         .showScroller = [this](const QImage& picture) { screen_.albumss.setPicture(picture); },
-        .bootTailMayRun = [this] { return !ending_ && !shutDown_; },
+        .bootTailMayRun = [this] { return !ending_ && !ShutDown(); },
     };
 }
 

@@ -194,19 +194,19 @@ int Run(int argc, char** argv) {
     // The counting of songs as folders are read, timed inside the scan: what the progress hook
     // costs beyond the scan itself (its lines are drawn by the boot's own throttle, above).
     const std::vector<kj::listing::NamePattern> patterns =
-        kj::library::PreparePatterns(form.Extensions());
+        kj::library::PreparePatterns(form.Control().Extensions());
     double counting = 0;
     std::size_t found = 0;
     std::vector<std::string> list2;
     start = Clock::now();
-    for (const std::string& dir : form.MusicFolders()) {
+    for (const std::string& dir : form.Control().MusicFolders()) {
         std::vector<kj::library::ScannedFolder> list1;
         kj::library::ScanFolders(dir, list1, [&](const kj::library::ScannedFolder& folder) {
             const auto begin = Clock::now();
             found += kj::library::CountSongFiles(patterns, folder);
             counting += Seconds(begin);
         });
-        kj::library::CollectSongFiles(form.Extensions(), list1, list2);
+        kj::library::CollectSongFiles(form.Control().Extensions(), list1, list2);
     }
     const double scan = Seconds(start);
     if (found != list2.size())
@@ -214,7 +214,7 @@ int Run(int argc, char** argv) {
     const double progress = progressPaints.paints * perLine + counting;
 
     // The hand-over alone, as the boot does it, and one message per song as for an older player.
-    const kj::library::PlayerMessages messages = form.Winamp();
+    const kj::library::PlayerMessages messages = form.Control().Player().Messages();
     kj::library::PlayerMessages older = messages;
     older.user = [&](std::int64_t w, std::int64_t command) {
         return command == kj::win::player::kTakesAddFiles ? 0 : messages.user(w, command);

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         return MedianMicros(std::min(rounds, 300), [&] {
             const int entry = (k++ % 2) ? second : first;
             form.Model().PlayList1.setCurrentIndex(entry);
-            form.ShowCoversOf(form.Model().PlayList1.item(entry));
+            form.Control().ShowCoversOf(form.Model().PlayList1.item(entry));
         });
     };
     const double changeAlbums = songChange(0, 1);

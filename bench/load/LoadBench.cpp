@@ -140,7 +140,7 @@ public:
 
     // The player held still, so that no song ends and moves the page while it is paged.
     void pausePlayer() {
-        if (form_.Winamp().user(0, 104) == 1)
+        if (form_.Control().Player().Messages().user(0, 104) == 1)
             press(Qt::Key_P);
     }
     // One key, down and up, handled by the window before this returns.

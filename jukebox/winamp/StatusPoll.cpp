@@ -24,6 +24,13 @@ Message User(win::WPARAM w, std::int64_t command) {
 // each side per round, where a message at a time woke both for every reply. Those that depend on
 // the first answers follow in a second exchange, which few rounds need.
 PollReply PollRound(const PollQuery& query) {
+    return PollRound(
+        query, [&](std::span<const Message> m) { return win::SendMessages(query.hwnd, m); },
+        [&] { return win::WindowExists(query.hwnd) != 0; });
+}
+
+PollReply PollRound(const PollQuery& query, const Exchange& exchange,
+                    const std::function<bool()>& windowExists) {
     PollReply reply;
     // A window that answers these is still there: no message of its own asks that.
     std::vector<Message> first = {
@@ -35,10 +42,10 @@ PollReply PollRound(const PollQuery& query) {
         first.push_back(User(1, win::player::kPosition));
     if (query.askSound)
         first.push_back(User(0, win::player::kSoundOutput));
-    const auto answers = win::SendMessages(query.hwnd, first);
+    const auto answers = exchange(first);
     if (!answers) {
         // A player busy for longer than a round (a flood of remote commands) is still there.
-        reply.gone = !win::WindowExists(query.hwnd);
+        reply.gone = !windowExists();
         return reply;
     }
     reply.answered = true;
@@ -69,7 +76,7 @@ PollReply PollRound(const PollQuery& query) {
     if (then.empty())
         return reply;
     // A window gone in between leaves these zero, as a message each would.
-    const auto more = win::SendMessages(query.hwnd, then);
+    const auto more = exchange(then);
     const auto result = [&](std::size_t i) { return more ? (*more)[i].result : 0; };
     std::size_t i = 0;
     if (newTitle)

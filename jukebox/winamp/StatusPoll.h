@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace kj::winamp {
 
@@ -39,6 +41,14 @@ struct PollReply {
     std::optional<std::int64_t> soundOutput;           // asked when the query says so
 };
 
+// Sends messages together and returns their replies in order; nothing when they went unanswered.
+using Exchange =
+    std::function<std::optional<std::vector<win::Reply>>(std::span<const win::Message>)>;
+
+// One round of exchanges made through `exchange`; `windowExists` tells an unanswered round of a
+// slow player from one of a player that has gone.
+PollReply PollRound(const PollQuery& query, const Exchange& exchange,
+                    const std::function<bool()>& windowExists);
 // One round of exchanges with the window of `query.hwnd`, on the calling thread.
 PollReply PollRound(const PollQuery& query);
 

@@ -198,7 +198,7 @@ TEST_F(Boot, TheLibraryReachesThePlayerAndPlayList1InScanOrder) {
         RunBoot(*form, [&] {
             EXPECT_TRUE(shown.empty());
             EXPECT_EQ(form->Model().PlayList1.items(), k.songs);
-            EXPECT_EQ(form->Extensions().empty(), k.extlist.empty());
+            EXPECT_EQ(form->Control().Extensions().empty(), k.extlist.empty());
             const std::string m3u = ReadFile(player.file("winamp.m3u"));
             std::size_t at = 0;
             for (const std::string& song : k.songs) {

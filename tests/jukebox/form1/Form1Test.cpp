@@ -306,7 +306,7 @@ TEST_F(Form1Test, SettingsAreReadOnceWhenTheWindowIsMade) {
     std::ofstream(folder_ / "credits.txt") << "2\n";
     const auto form = Make();
     Settings("[Kestrivane]\n");
-    form->SetUpVenue();
+    form->Control().SetUpVenue();
     EXPECT_TRUE(form->Model().venue.Settings().credits);
     EXPECT_EQ(form->Model().venue.Settings().songsPerCoin, 3);
     EXPECT_EQ(form->Model().venue.Credits(), 2);

@@ -46,7 +46,7 @@ TEST(CoinKeyOnX11, AKeyHeldDownIsOneCoinAndTheNextPressAnother) {
     kj::Form1 form(kj::Form1Options{tree.root(), tree.root(), false});
     form.Model().JCoin = "75"; // K
     form.Model().ReadKeyMap();
-    form.SetUpVenue();
+    form.Control().SetUpVenue();
     PressCounter counter(&form, Qt::Key_K);
     qApp->installEventFilter(&counter);
     form.show();

@@ -24,7 +24,7 @@ protected:
     void StartVenue(const std::vector<std::string>& songs, const std::string& settings) {
         WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\n" + settings);
         StartPlayer(songs);
-        form_->SetUpVenue();
+        form_->Control().SetUpVenue();
     }
     std::string QueueFile() const { return ReadFile((folder_ / "queue.m3u").string()); }
     std::vector<std::int64_t> Waiting() const {
@@ -60,7 +60,7 @@ TEST_F(QueueTest, RequestsWaitForTheSongToEndThenPlayInOrder) {
     EXPECT_EQ(PlayerEntry(), 0) << "a choice must not cut the song that plays";
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 2");
-    EXPECT_EQ(f.StatusShown(), "");
+    EXPECT_EQ(f.Control().Status(), "");
     EXPECT_TRUE(EndsWith(f.View().lblTagNum[1].caption(), " (1)"))
         << f.View().lblTagNum[1].caption().toStdString();
     EXPECT_TRUE(EndsWith(f.View().lblTagNum[2].caption(), " (2)"));
@@ -146,7 +146,7 @@ TEST_F(QueueTest, ASavedQueueLongerThanTheBoundKeepsEveryRequest) {
     player_->user(6, 121), player_->command(40044); // entry 5 plays
     ASSERT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
     f.CardClicked(6);
-    EXPECT_EQ(f.StatusShown(), "Queue full");
+    EXPECT_EQ(f.Control().Status(), "Queue full");
     Press(key::Next); // the first request plays; four wait, and the file says so
     EXPECT_EQ(PlayerEntry(), 0);
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2, 3, 4}));
@@ -186,7 +186,7 @@ TEST_F(QueueTest, StateFilesThatCannotBeReadAreReportedAndNeverHang) {
         c.make();
         MakeForm(3);
         testing::internal::CaptureStderr();
-        form_->SetUpVenue();
+        form_->Control().SetUpVenue();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
         EXPECT_EQ(form_->Model().venue.Credits(), 0) << c.name;
     }
@@ -205,9 +205,9 @@ TEST_F(QueueTest, TwoDigitCountsShowWholeWhileAMessageShows) {
     MakeForm(14);
     Form1& f = *form_;
     ASSERT_EQ(f.width(), 1024);
-    f.SetUpVenue();
+    f.Control().SetUpVenue();
     for (const char* message : {"", "Paused", "No sound output"}) {
-        f.ShowStatus(message);
+        f.Control().ShowStatus(message);
         QApplication::processEvents();
         const QString counts = "Queue: 12  Credits: 10";
         const Label* shown = nullptr;
@@ -219,7 +219,7 @@ TEST_F(QueueTest, TwoDigitCountsShowWholeWhileAMessageShows) {
         EXPECT_LE(m.horizontalAdvance(shown->caption()), shown->width()) << message;
         EXPECT_LE(m.height(), shown->height()) << message;
         EXPECT_LE(shown->rect().bottom(), f.ScreenLayout().bigBorder.top) << message;
-        EXPECT_EQ(f.StatusShown(), message);
+        EXPECT_EQ(f.Control().Status(), message);
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         player_->command(40044);
         ASSERT_TRUE(Plays(0));
         typeNumber("2");
-        EXPECT_EQ(f.StatusShown(), "Insert coin");
+        EXPECT_EQ(f.Control().Status(), "Insert coin");
         EXPECT_TRUE(f.Model().venue.Queue().Requests().empty());
         EXPECT_EQ(PlayerEntry(), 0);
 
@@ -309,14 +309,14 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 0  Credits: 2");
         typeNumber("2");
         typeNumber("2"); // refused, and free
-        EXPECT_EQ(f.StatusShown(), "Already queued");
+        EXPECT_EQ(f.Control().Status(), "Already queued");
         typeNumber("4");
         typeNumber("3"); // full, and free
-        EXPECT_EQ(f.StatusShown(), "Queue full");
+        EXPECT_EQ(f.Control().Status(), "Queue full");
         EXPECT_EQ(f.Model().venue.Credits(), 0);
         EXPECT_EQ(PlayerEntry(), 0);
         typeNumber("1"); // the song that plays
-        EXPECT_EQ(f.StatusShown(), "Already queued");
+        EXPECT_EQ(f.Control().Status(), "Already queued");
         Press(Qt::Key_Escape);
     });
     ASSERT_EQ(ended_, std::vector<int>{0});
@@ -347,7 +347,7 @@ TEST_F(VenueJukebox, CreditsGateRequestsAndQueueAndCreditsSurviveARestart) {
         EXPECT_EQ(f.View().SongNP.caption(), "Bee");
         EXPECT_EQ(f.Model().venue.Queue().Requests().size(), 1u);
         typeNumber("3");
-        EXPECT_EQ(f.StatusShown(), "Insert coin");
+        EXPECT_EQ(f.Control().Status(), "Insert coin");
         EXPECT_EQ(f.Model().venue.Queue().Requests().size(), 1u);
         Press(Qt::Key_Escape);
     });

@@ -289,7 +289,7 @@ TEST_F(BrowserForm, ModernCollectionShowsTagsAndCovers) {
     for (const auto& c : shown) {
         SCOPED_TRACE(songs[c.card]);
         form->Model().CurrentCard = std::int16_t(c.card);
-        form->EnterCard(); // no player here: only the now-playing block changes
+        form->Control().Enter(); // no player here: only the now-playing block changes
         EXPECT_EQ(form->View().SongNP.caption(), "Up-Town Girl");
         EXPECT_EQ(form->View().ArtistNP.caption(), "Jay-Kay");
         EXPECT_TRUE(form->CoversPending()); // decoded off the window's thread
@@ -410,7 +410,7 @@ TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     form->Model().CurrentCard = 6;
     form->MoveCursor(6);
     form->View().shpCursor.hide();
-    form->EnterCard();
+    form->Control().Enter();
     EXPECT_TRUE(form->View().shpCursor.isVisible());
     EXPECT_TRUE(Plays(11)) << player.log();
     EXPECT_EQ(form->View().SongNP.caption(), "Song 12");
@@ -423,7 +423,7 @@ TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     player.command(40046); // pause, so a new start would show
     form->Model().PlayList1.setCurrentIndex(19);
     form->View().shpCursor.hide();
-    form->EnterCard();
+    form->Control().Enter();
     EXPECT_TRUE(form->View().shpCursor.isVisible());
     EXPECT_EQ(player.user(0, 104), 3);
     EXPECT_EQ(player.user(0, 125), 11);

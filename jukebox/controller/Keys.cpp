@@ -1,12 +1,7 @@
-// Keyboard commands: one key-down handler turns the key into one command; any key release starts
-// the timer that hides the selection frame.
-#include "jukebox/Form1.h"
+// The keyboard's commands: a key's code becomes one command, and the command runs here.
 #include "jukebox/browser/keys/Jump.h"
-#include "jukebox/winamp/WinAMPFE.h"
-#include "platform/keys/VirtualKey.h"
+#include "jukebox/controller/Controller.h"
 #include "platform/messages/PlayerMessages.h"
-
-#include <QKeyEvent>
 
 namespace kj {
 namespace {
@@ -17,28 +12,31 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 
 } // namespace
 
-void Form1::keyPressEvent(QKeyEvent* event) {
-    const browser::KeyCommand key = model_.CommandOf(keys::virtualKeyCode(*event));
+void Controller::KeyDown(int virtualKey, std::uint32_t time, bool autoRepeat) {
+    Press(model_.CommandOf(virtualKey), time, autoRepeat);
+}
+
+// Any key let go starts hiding the frame.
+void Controller::KeyUp(int virtualKey, std::uint32_t time) {
+    if (model_.CommandOf(virtualKey).command == Command::Coin)
+        coinKey_.Release(time);
+    view_.HideFrameSoon();
+}
+
+void Controller::Press(const browser::KeyCommand& key, std::uint32_t time, bool autoRepeat) {
     // A coin key held down is one coin: its repeats buy nothing, however they come.
-    if (key.command != Command::Coin ||
-        coinKey_.Press(std::uint32_t(event->timestamp()), event->isAutoRepeat()))
+    if (key.command != Command::Coin || coinKey_.Press(time, autoRepeat))
         RunCommand(key);
-    MoveCursor(model_.CurrentCard);
+    view_.ShowSelection(model_.CurrentCard);
 }
 
-void Form1::keyReleaseEvent(QKeyEvent* event) {
-    if (model_.CommandOf(keys::virtualKeyCode(*event)).command == Command::Coin)
-        coinKey_.Release(std::uint32_t(event->timestamp()));
-    screen_.timKillcursor.setEnabled(true);
-}
-
-void Form1::RunCommand(const browser::KeyCommand& key) {
+void Controller::RunCommand(const browser::KeyCommand& key) {
     switch (key.command) {
     case Command::None:
         return;
     case Command::Escape:
         if (!model_.EndSearch())
-            close(); // runs the shutdown
+            view_.Close(); // runs the shutdown
         return;
     case Command::Call:
         if (model_.Call())
@@ -47,20 +45,21 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     case Command::Digit:
         model_.TypeDigit(key.digit);
         return;
-    case Command::VisToggle:
-        vis.Visnum = vis.Visnum < kLastMode ? std::int16_t(vis.Visnum + 1) : std::int16_t(0);
+    case Command::VisToggle: {
+        const int mode = view_.VisualizerMode();
+        view_.SetVisualizerMode(mode < kLastMode ? mode + 1 : 0);
         return;
+    }
     case Command::ShuffleToggle:
         ShowStatus(model_.ToggleShuffle() ? "Shuffle on" : "Shuffle off");
         return;
     case Command::RepeatToggle:
-        Winamp().command(win::player::kRepeat);
-        ShowStatus("Repeat Toggle");
-        screen_.timKillStatus.setEnabled(true);
+        player_->Messages().command(win::player::kRepeat);
+        ShowStatus("Repeat Toggle", StatusFor::Moment);
         return;
     case Command::Pause:
-        screen_.shpCursor.show();
-        Winamp().command(win::player::kPause);
+        view_.ShowFrame();
+        player_->Messages().command(win::player::kPause);
         return;
     case Command::PrevSong:
     case Command::NextSong:
@@ -70,22 +69,22 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
             GetRandomSong();
             return;
         }
-        screen_.shpCursor.show();
-        Winamp().command(key.command == Command::PrevSong ? win::player::kPrevious
-                                                          : win::player::kNext);
+        view_.ShowFrame();
+        player_->Messages().command(key.command == Command::PrevSong ? win::player::kPrevious
+                                                                     : win::player::kNext);
         return;
     case Command::VolUp:
     case Command::VolDown:
         StepVolume(key.command == Command::VolUp);
         return;
     case Command::Enter:
-        EnterCard();
+        Enter();
         return;
     case Command::Up:
     case Command::Down:
     case Command::Right:
     case Command::Left:
-        screen_.shpCursor.show();
+        view_.ShowFrame();
         model_.MoveSelection(key.command);
         return;
     case Command::PrevPage:
@@ -98,14 +97,15 @@ void Form1::RunCommand(const browser::KeyCommand& key) {
     }
 }
 
-void Form1::StepVolume(bool up) {
+// The player steps its volume and the slider follows, unless at the end of the scale.
+void Controller::StepVolume(bool up) {
     if (!model_.StepVolume(up))
-        return; // the end of the scale
-    Winamp().command(up ? win::player::kVolumeUp : win::player::kVolumeDown);
-    PlaceVolumeSlider();
+        return;
+    player_->Messages().command(up ? win::player::kVolumeUp : win::player::kVolumeDown);
+    view_.ShowVolume(model_.Volumelevel);
 }
 
-void Form1::JumptoPos() {
+void Controller::JumptoPos() {
     const browser::Jump jump = browser::JumpFor(model_.JumpString.text(), model_.PlayList1.count());
     if (jump.kind == browser::Jump::Kind::None)
         return;
@@ -113,7 +113,7 @@ void Form1::JumptoPos() {
     const library::Position entry = browser::JumpEntry(jump, model_.PlayList1.count());
     if (entry >= 0 && !ChooseSong(entry))
         return; // it waits in the queue, or was refused
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerMessages player = player_->Messages();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
         break;
@@ -128,8 +128,7 @@ void Form1::JumptoPos() {
     }
     // The page goes to the song the jump plays at once, also when that song was playing already
     // and restarts under the same title, which the poll would not see as a change.
-    FollowSongChange(winamp::GetWinampTitle(win::HWND(WinAMPhWnd)),
-                     player.user(0, win::player::kCurrent));
+    FollowSongChange(player_->Title(), player.user(0, win::player::kCurrent));
 }
 
 } // namespace kj

@@ -1,0 +1,162 @@
+// The jukebox's one controller: every input (a key, a click on a card, a tick and a reply of the
+// poll, the boot, the shutdown) comes here as one of the jukebox's verbs, changes the model, talks
+// to the player through its link, keeps the files, and says what to show through the view.
+#pragma once
+
+#include "jukebox/browser/cards/CardTags.h"
+#include "jukebox/browser/keys/HeldKey.h"
+#include "jukebox/browser/keys/KeyDispatch.h"
+#include "jukebox/controller/JukeboxView.h"
+#include "jukebox/library/BootProgress.h"
+#include "jukebox/library/Position.h"
+#include "jukebox/library/RandomPlay.h"
+#include "jukebox/model/Jukebox.h"
+#include "jukebox/settings/JukeboxSettings.h"
+#include "jukebox/settings/SessionStore.h"
+#include "jukebox/winamp/PlayerLink.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kj {
+
+class Controller {
+public:
+    // `programFolder` holds "jukebox.ini", read here once, and the state files. Without `start`
+    // nothing is saved at the shutdown (a jukebox built for its look alone).
+    Controller(JukeboxView& view, std::unique_ptr<winamp::PlayerLink> player,
+               std::filesystem::path programFolder, bool start);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    Jukebox& Model() { return model_; }
+    const Jukebox& Model() const { return model_; }
+    winamp::PlayerLink& Player() { return *player_; }
+    const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+    std::filesystem::path SettingsPath() const { return session_.SettingsPath(); }
+    // "jukebox.ini" as read when the jukebox was made.
+    const JukeboxSettings& Settings() const { return settings_; }
+    // The state kept from one run to the next beside the program.
+    const SessionStore& Session() const { return session_; }
+
+    // ---- Start-up and shutdown (Boot.cpp) ----------------------------------------------------
+    // The player's folder and the key map read, and the player found or started; false (after
+    // saying so) when the player's folder holds no player.
+    bool Connect();
+    // What the look's settings decide beyond the look: the random pool, the tags read, the
+    // start-up volume.
+    void Prepare();
+    // The boot: the library built and handed to the player, the venue, the first page, the last
+    // run's state, the poll and the visualizer started.
+    void Boot();
+    // Restores the song, shuffle, volume and visualizer mode the last shutdown saved.
+    void SearchForFirstSong();
+    // Runs once: the state saved, the player told to write its playlist and close.
+    void Shutdown();
+    bool ShutDown() const { return shutDown_; }
+
+    // ---- Keys and clicks (Keys.cpp, Cards.cpp) ---------------------------------------------
+    void KeyDown(int virtualKey, std::uint32_t time, bool autoRepeat);
+    void KeyUp(int virtualKey, std::uint32_t time);
+    // One command; a coin key's repeats are no coins.
+    void Press(const browser::KeyCommand& key, std::uint32_t time = 0, bool autoRepeat = false);
+    // A click on card `card`: selects it and plays it (or queues it).
+    void ClickCard(int card);
+    // The enter command: the frame shows and the selected card plays (or is queued).
+    void Enter();
+    // Plays the entry whose number was typed.
+    void JumptoPos();
+    // The covers of the song file `songPath` go to the view.
+    void ShowCoversOf(const std::string& songPath);
+
+    // ---- The poll (Poll.cpp) -----------------------------------------------------------------
+    // A tick of the poll's timer: a round is asked unless one is under way.
+    void PollTick();
+    // A round's reply, with the query it answered.
+    void OnPoll(const winamp::PollQuery& query, const winamp::PollReply& reply);
+    // Whether the player answered its last round in time.
+    bool PlayerAnswers() const;
+
+    // ---- The status line -----------------------------------------------------------------------
+    const std::string& Status() const { return status_; }
+    const std::string& Elapsed() const { return elapsed_; }
+    void ShowStatus(const std::string& text, StatusFor lasts = StatusFor::Shown);
+    // The status timer ran out: the message goes.
+    void StatusExpired() { ShowStatus({}); }
+
+    // ---- Library and random play (Library.cpp) --------------------------------------------
+    // Plays a random song from the pool (refilled from the playlist when empty), the page on it.
+    void GetRandomSong();
+    const std::vector<std::string>& Extensions() const { return extPatterns_; }
+    const std::vector<std::string>& MusicFolders() const { return musicDirs_; }
+
+    // ---- Venue (Venue.cpp) -----------------------------------------------------------------
+    // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom" read; the last run's
+    // waiting requests and credits restored.
+    void SetUpVenue();
+    // A chosen song: true when it is to play at once; else it waits or was refused (said why).
+    bool ChooseSong(library::Position entry);
+    bool PlayNextRequest();
+    bool RandomAtSongEnd() const;
+
+private:
+    // Keys.cpp
+    void RunCommand(const browser::KeyCommand& key);
+    void StepVolume(bool up);
+    // Cards.cpp
+    void RebuildPage();
+    void PlayCard(int card);
+    void ShowCardAsPlaying(int card);
+    void ShowSelectedAsPlaying();
+    void ShowPageStartAsPlaying();
+    // Poll.cpp
+    void FollowSongChange(const std::string& title, std::int64_t current);
+    // Library.cpp
+    bool BuildLibrary();
+    void AddSongsToWinamp(const std::vector<std::string>& songs);
+    void GetM3UFile();
+    void ShowEmptyLibrary();
+    // Venue.cpp
+    void InsertCoin();
+    void VenueChanged(bool showPlaces);
+    std::optional<library::Position> PlayingEntry() const;
+
+    JukeboxView& view_;
+    std::unique_ptr<winamp::PlayerLink> player_;
+    std::filesystem::path programFolder_;
+    bool start_;
+    JukeboxSettings settings_;
+    SessionStore session_;
+    Jukebox model_;
+    bool shutDown_ = false;
+
+    std::string status_;  // the status message, empty for none
+    std::string elapsed_; // the playing time shown
+    browser::HeldKey coinKey_;
+    browser::CardTags cardTags_;
+
+    std::vector<std::string> extPatterns_;
+    std::vector<std::string> musicDirs_;
+    bool batchHandOver_ = false;
+    std::optional<library::BootProgress> bootProgress_;
+    library::UniformSource uniform_;
+
+    // The poll: the player's state at the last round (playing at start), when a round and the
+    // sound output were last asked, whether it answered, and its entry at the last song change
+    // (the poll's, or one the jukebox started itself).
+    bool polling_ = false;
+    std::int64_t playState_ = 1;
+    std::chrono::steady_clock::time_point pollAskedAt_;
+    std::chrono::steady_clock::time_point soundAsked_;
+    bool playerAnswered_ = true;
+    std::int64_t playerCurrent_ = 0;
+};
+
+} // namespace kj
