@@ -127,7 +127,7 @@ public:
     // shutdown saved. Called by the boot only.
     void SearchForFirstSong();
     // The player's message table, sent to WinAMPhWnd: the one way every area talks to the player.
-    library::PlayerMessages Winamp() const;
+    library::PlayerSenders Winamp() const;
     // The player's window, 0 when none was found.
     std::int32_t PlayerWindow() const { return WinAMPhWnd; }
     // Talks to the player of window `hwnd` from now on (a window built without the start-up).

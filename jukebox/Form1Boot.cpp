@@ -7,7 +7,7 @@
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/library/Resume.h"
 #include "jukebox/winamp/WinampLink.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ bool FileExists(const std::string& path) {
 
 } // namespace
 
-library::PlayerMessages Form1::Winamp() const {
+library::PlayerSenders Form1::Winamp() const {
     return winamp::MessagesTo(static_cast<win::HWND>(WinAMPhWnd));
 }
 
@@ -133,7 +133,7 @@ void Form1::on_timstart_timeout() {
 
 void Form1::SearchForFirstSong() {
     const std::string saved = ReadSetting(kState, "lastsong", kRestoreCapacity);
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerSenders player = Winamp();
     const auto resume = library::ResumeSavedSong(
         model_.PlayList1.items(), saved, player,
         [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });
@@ -174,7 +174,7 @@ void Form1::Shutdown() {
     if (!library::SaveRandomPool(poolFile, model_.RandomList.items(), model_.SRandom))
         ReportUnsaved(poolFile);
     const win::ScopedMessageTimeout quick(kShutdownMessageTimeoutMs);
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerSenders player = Winamp();
     // A player that has stopped answering is not waited for: the entry it played at the last
     // song change (the poll's or one the jukebox started) is saved, and the messages it will read
     // once it runs again are posted. Entry 0 is an answer like any other.

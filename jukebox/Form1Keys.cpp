@@ -4,7 +4,7 @@
 #include "jukebox/browser/keys/Jump.h"
 #include "jukebox/winamp/WinAMPFE.h"
 #include "platform/keys/VirtualKey.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QKeyEvent>
 
@@ -113,7 +113,7 @@ void Form1::JumptoPos() {
     const library::Position entry = browser::JumpEntry(jump, model_.PlayList1.count());
     if (entry >= 0 && !ChooseSong(entry))
         return; // it waits in the queue, or was refused
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerSenders player = Winamp();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
         break;

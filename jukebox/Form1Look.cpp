@@ -4,7 +4,7 @@
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/library/PoolFile.h"
 #include "jukebox/winamp/WinampLink.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

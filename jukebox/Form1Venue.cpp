@@ -6,7 +6,7 @@
 #include "jukebox/library/PlayRequest.h"
 #include "jukebox/venue/VenueFiles.h"
 #include "jukebox/winamp/WinAMPFE.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <cstdio>
 
@@ -111,7 +111,7 @@ void Form1::VenueChanged(bool showPlaces) {
 std::optional<library::Position> Form1::PlayingEntry() const {
     if (!model_.venue.Settings().queue)
         return std::nullopt;
-    const library::PlayerMessages player = Winamp();
+    const library::PlayerSenders player = Winamp();
     if (player.user(0, win::player::kPlaying) == win::player::state::kStopped)
         return std::nullopt;
     return player.user(0, win::player::kCurrent);
