@@ -164,7 +164,6 @@ public:
     const Layout& ScreenLayout() const { return layout_; }
     // Draws a picture stretched over a rectangle of the window's persistent image.
     void PaintPicture(const QImage& picture, const Rect& where);
-    const QImage& PersistentImage() const { return canvas_; }
 
     // ---- Winamp link (Form1Winamp.cpp) ---------------------------------------------------
 
