@@ -128,7 +128,6 @@ public:
     const Layout& ScreenLayout() const { return layout_; }
     // Draws a picture stretched over a rectangle of the window's persistent image.
     void PaintPicture(const QImage& picture, const Rect& where);
-    const QImage& PersistentImage() const { return canvas_; }
 
     // ---- Covers (Form1View.cpp) ------------------------------------------------------------
     // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the

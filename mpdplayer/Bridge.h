@@ -5,7 +5,7 @@
 #include "mpdplayer/MpdLink.h"
 #include "mpdplayer/PathMap.h"
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "player/Playlist.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "mpdplayer/FifoFeed.h"
 #include "mpdplayer/MpdLink.h"
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "player/Extlist.h"
 #include "player/PlayerFolder.h"
 

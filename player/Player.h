@@ -3,7 +3,7 @@
 // queries, the volume, the title and the playlist file. Runs on the thread that dispatches the
 // window; the sound itself runs in Playback.
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "player/Playback.h"
 #include "player/Playlist.h"
 

@@ -2,7 +2,7 @@
 // messages ask for until WM_CLOSE or SIGTERM, then writes its playlist and ends. With a session
 // bus it also answers the desktop's remote control.
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "player/Decoder.h"
 #include "player/Extlist.h"
 #include "player/MonitorFeed.h"

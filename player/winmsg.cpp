@@ -5,7 +5,7 @@
 //   winmsg [--class NAME] close
 //   winmsg [--class NAME] title
 // Exit status: 0 done, 1 no window of that class answers, 2 bad arguments.
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <charconv>

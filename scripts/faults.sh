@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kills="${1:-200}"
 build="${2:-$root/build}"
 
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --preset default -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "${KJ_JOBS:-2}" --target faults_test capture_stall_test
 
 export QT_QPA_PLATFORM=offscreen KJ_BUILD_DIR="$build" KJ_SOURCE_DIR="$root"

@@ -4,7 +4,7 @@
 # fuzz/corpus/<target> and first replays the inputs in fuzz/regressions/<target>; what it learns
 # grows in build-fuzz/corpus/<target>, and an input that finds a fault is saved as
 # build-fuzz/findings/<target>/crash-... (fix the fault, then keep the input in fuzz/regressions).
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (KJ_WERROR=ON: warnings are errors)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -14,7 +14,9 @@ jobs="${KJ_JOBS:-$(nproc)}"
 # As in build.sh: paths relative to the checkout, so that every clone shares ccache's results.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DKJ_FUZZ=ON >/dev/null
+options=()
+[[ -n "${KJ_WERROR:-}" ]] && options+=("-DKJ_WERROR=$KJ_WERROR")
+cmake --preset fuzz -S "$root" -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz
 
 if [[ $# -gt 0 ]]; then

@@ -9,7 +9,7 @@ seconds="${1:-3600}"
 build="${2:-$root/build}"
 goal=5
 
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --preset default -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "${KJ_JOBS:-2}" --target soak_test winamp >/dev/null
 
 log=$(mktemp /tmp/kj-soak.XXXXXX.log)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suite, then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), then each fuzz target briefly.
-# KJ_FUZZ_SECONDS sets the fuzzing time per target (default 10; 0 skips it).
+# KJ_FUZZ_SECONDS sets the fuzzing time per target (default 10; 0 skips it). The normal build
+# treats warnings as errors, and a test skipped for a missing part fails the run
+# (scripts/run-suite.sh).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh" || exit 1
@@ -9,8 +11,8 @@ failed=()
 # Most tests wait on real time (players, timers, songs), so twice as many run as there are cores.
 jobs=$(($(nproc) * 2))
 
-"$root/scripts/build.sh" "$root/build" &&
-    ctest --test-dir "$root/build" --output-on-failure -j "$jobs" --timeout 600 ||
+KJ_WERROR=ON "$root/scripts/build.sh" "$root/build" &&
+    "$root/scripts/run-suite.sh" "$root/build" --output-on-failure -j "$jobs" --timeout 600 ||
     failed+=("tests")
 
 # Sanitizer reports go to files, so that those of detached programs (the player) are seen too;
@@ -22,8 +24,8 @@ rm -rf "$logs" && mkdir -p "$logs"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
-"$root/scripts/build.sh" "$root/build-asan" -DKJ_SANITIZE=ON -DKJ_BENCH=OFF &&
-    ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 ||
+KJ_PRESET=sanitize "$root/scripts/build.sh" "$root/build-asan" &&
+    "$root/scripts/run-suite.sh" "$root/build-asan" --output-on-failure -j "$jobs" --timeout 900 ||
     failed+=("sanitizer tests")
 sanitizer_error='ERROR: |runtime error:|CHECK failed'
 reports=()

@@ -15,7 +15,7 @@
 #include "jukebox/Form1.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/Scan.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -214,8 +214,8 @@ int Run(int argc, char** argv) {
     const double progress = progressPaints.paints * perLine + counting;
 
     // The hand-over alone, as the boot does it, and one message per song as for an older player.
-    const kj::library::PlayerMessages messages = form.Control().Player().Messages();
-    kj::library::PlayerMessages older = messages;
+    const kj::library::PlayerSenders messages = form.Control().Player().Messages();
+    kj::library::PlayerSenders older = messages;
     older.user = [&](std::int64_t w, std::int64_t command) {
         return command == kj::win::player::kTakesAddFiles ? 0 : messages.user(w, command);
     };

@@ -9,7 +9,7 @@ million=
 for arg in "$@"; do
     case $arg in --million) million=1 ;; *) build=$arg ;; esac
 done
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_boot_bench >/dev/null
 generate="$build/bench/boot/kj_boot_bench generate"
 bench="$build/bench/boot/kj_boot_bench run"

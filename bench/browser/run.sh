@@ -4,6 +4,6 @@
 #   bench/browser/run.sh [BUILD_DIR] [ROUNDS]
 set -eu
 build=${1:-build}
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_browser_bench >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/bench/browser/kj_browser_bench" "${2:-2000}"

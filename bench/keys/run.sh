@@ -5,7 +5,7 @@
 #   bench/keys/run.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_keys_bench winamp >/dev/null
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
     "$build/bench/keys/kj_keys_bench"

@@ -80,17 +80,17 @@ int Run(const std::string& root) {
 
     t = Clock::now();
     FrameSink sink;
-    kj::library::PlayerMessages send{[&](std::int64_t, std::int64_t) {
-                                         ++sink.records;
-                                         return std::int64_t{0};
-                                     },
-                                     [&](std::int64_t, std::uint64_t, std::string_view data) {
-                                         sink.frame.assign(16, '\0'); // header
-                                         sink.frame.append(data);
-                                         sink.bytes += sink.frame.size();
-                                         ++sink.records;
-                                     },
-                                     [](std::int64_t) {}};
+    kj::library::PlayerSenders send{[&](std::int64_t, std::int64_t) {
+                                        ++sink.records;
+                                        return std::int64_t{0};
+                                    },
+                                    [&](std::int64_t, std::uint64_t, std::string_view data) {
+                                        sink.frame.assign(16, '\0'); // header
+                                        sink.frame.append(data);
+                                        sink.bytes += sink.frame.size();
+                                        ++sink.records;
+                                    },
+                                    [](std::int64_t) {}};
     kj::library::AddSongsToWinamp(list2, send);
     const double handOver = Seconds(t);
 

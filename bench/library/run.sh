@@ -6,7 +6,7 @@ set -eu
 build=${1:-build}
 case $build in --million) build=build ;; esac
 bench="$build/bench/library/kj_library_bench"
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_library_bench >/dev/null
 
 root=$(mktemp -d /tmp/kj-library-bench.XXXXXX)

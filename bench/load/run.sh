@@ -9,7 +9,7 @@ set -eu
 build=${1:-build}
 songs=${2:-1000000}
 pages=${3:-2000}
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_load_bench >/dev/null
 bench="$build/bench/load/kj_load_bench"
 

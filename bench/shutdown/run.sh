@@ -3,6 +3,6 @@
 #   bench/shutdown/run.sh [BUILD_DIR] [RUNS]
 set -eu
 build=${1:-build}
-cmake -S "$(dirname "$0")/../.." -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$(dirname "$0")/../.." -B "$build" >/dev/null
 cmake --build "$build" --target kj_shutdown_bench >/dev/null
 "$build/bench/shutdown/kj_shutdown_bench" "${2:-3}"

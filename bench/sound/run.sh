@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-60}"
 mode="${2:-4}"
 build="${3:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --preset default -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target kestrivane-jukebox winamp winmsg sound_gaps >/dev/null
 
 tmp="$(mktemp -d /tmp/kj-sound-bench.XXXXXX)"

@@ -22,7 +22,7 @@ build="${3:-$root/build}"
 read -r -a args <<<"${VIS_ARGS:-}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 targets=(--target visualizer_bench visualizer_cpu_bench)
-cmake -S "$root" -B "$build" -G Ninja -DKJ_BENCH=ON >/dev/null
+cmake --preset bench -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "${KJ_JOBS:-$(nproc)}" "${targets[@]}" >&2
 [[ -n "$shots" ]] && mkdir -p "$shots" && shots="$(realpath "$shots")"
 

@@ -3,7 +3,7 @@
 #include "jukebox/controller/Controller.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/library/Resume.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <utility>
 
@@ -100,7 +100,7 @@ void Controller::Boot() {
 
 void Controller::SearchForFirstSong() {
     const SessionState saved = session_.ReadState();
-    const library::PlayerMessages player = player_->Messages();
+    const library::PlayerSenders player = player_->Messages();
     const auto resume = library::ResumeSavedSong(
         model_.PlayList1.items(), saved.lastSong, player,
         [this](library::Position p) { model_.PlayList1.setCurrentIndex(static_cast<int>(p)); });

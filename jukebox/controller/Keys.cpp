@@ -1,7 +1,7 @@
 // The keyboard's commands: a key's code becomes one command, and the command runs here.
 #include "jukebox/browser/keys/Jump.h"
 #include "jukebox/controller/Controller.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 namespace kj {
 namespace {
@@ -113,7 +113,7 @@ void Controller::JumptoPos() {
     const library::Position entry = browser::JumpEntry(jump, model_.PlayList1.count());
     if (entry >= 0 && !ChooseSong(entry))
         return; // it waits in the queue, or was refused
-    const library::PlayerMessages player = player_->Messages();
+    const library::PlayerSenders player = player_->Messages();
     switch (jump.kind) {
     case browser::Jump::Kind::None:
         break;

@@ -2,12 +2,12 @@
 // playlist, and the jukebox's own random play.
 #include "jukebox/controller/Controller.h"
 #include "jukebox/core/Report.h"
+#include "jukebox/core/SettingKeys.h"
 #include "jukebox/core/Settings.h"
 #include "jukebox/library/EmptyLibrary.h"
 #include "jukebox/library/HandOver.h"
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/library/Scan.h"
-#include "jukebox/settings/SettingKeys.h"
 
 namespace kj {
 

@@ -4,7 +4,7 @@
 #include "jukebox/controller/Controller.h"
 #include "jukebox/library/PlayRequest.h"
 #include "jukebox/statusline/StatusLine.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 namespace kj {
 
@@ -83,7 +83,7 @@ void Controller::VenueChanged(bool showPlaces) {
 std::optional<library::Position> Controller::PlayingEntry() const {
     if (!model_.venue.Settings().queue)
         return std::nullopt;
-    const library::PlayerMessages player = player_->Messages();
+    const library::PlayerSenders player = player_->Messages();
     if (player.user(0, win::player::kPlaying) == win::player::state::kStopped)
         return std::nullopt;
     return player.user(0, win::player::kCurrent);

@@ -2,7 +2,7 @@
 // number is written back. Every function takes the text exactly as `ReadSetting` returns it.
 #pragma once
 
-#include "jukebox/settings/SettingKeys.h"
+#include "jukebox/core/SettingKeys.h"
 
 #include <cstdint>
 #include <optional>

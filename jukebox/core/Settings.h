@@ -1,7 +1,7 @@
 // The settings file "jukebox.ini" in the program's folder: the one way it is read and written.
 #pragma once
 
-#include "jukebox/settings/SettingKeys.h"
+#include "jukebox/core/SettingKeys.h"
 #include "platform/profile/Profile.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "jukebox/library/HandOver.h"
 
 #include "platform/messages/PathBatch.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ constexpr std::size_t kSongsPerChunk = 4096;
 constexpr std::size_t kBatchesPerChunk = 32; // 2 MiB at most
 
 // Sends `records` in order, streamed when the link can.
-void SendRecords(const PlayerMessages& send, std::uint64_t dwData,
+void SendRecords(const PlayerSenders& send, std::uint64_t dwData,
                  std::span<const std::string_view> records) {
     if (send.copyDataMany) {
         send.copyDataMany(1, dwData, records);
@@ -24,7 +24,7 @@ void SendRecords(const PlayerMessages& send, std::uint64_t dwData,
         send.copyData(1, dwData, record);
 }
 
-void HandOneByOne(const std::vector<std::string>& list2, const PlayerMessages& send,
+void HandOneByOne(const std::vector<std::string>& list2, const PlayerSenders& send,
                   const std::function<void(std::size_t)>& handedOver) {
     std::vector<std::string_view> records;
     records.reserve(std::min(kSongsPerChunk, list2.size()));
@@ -39,7 +39,7 @@ void HandOneByOne(const std::vector<std::string>& list2, const PlayerMessages& s
     }
 }
 
-void HandInBatches(const std::vector<std::string>& list2, const PlayerMessages& send,
+void HandInBatches(const std::vector<std::string>& list2, const PlayerSenders& send,
                    const std::function<void(std::size_t)>& handedOver) {
     std::vector<std::string> batches(kBatchesPerChunk);
     std::vector<std::string_view> records;
@@ -61,7 +61,7 @@ void HandInBatches(const std::vector<std::string>& list2, const PlayerMessages& 
 
 } // namespace
 
-void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessages& send,
+void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerSenders& send,
                       bool batches, const std::function<void(std::size_t)>& handedOver) {
     send.user(0, win::player::kClearPlaylist);
     // One synchronous round trip per song would make the hand-over of a large library cost

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 
 #include <cstddef>
 #include <functional>
@@ -17,7 +17,7 @@ namespace kj::library {
 // playlist. Uses `send.copyDataMany` when there is one (in chunks, in order), else
 // `send.copyData`. `handedOver`, when given, hears the number of songs handed over so far after
 // each chunk.
-void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerMessages& send,
+void AddSongsToWinamp(const std::vector<std::string>& list2, const PlayerSenders& send,
                       bool batches = false,
                       const std::function<void(std::size_t)>& handedOver = {});
 

@@ -11,7 +11,7 @@ std::array<PlayerMessage, 2> PlayMessages(Position pageStart, int card, Position
              {win::WM_COMMAND, win::player::kPlayCurrent, 0}}};
 }
 
-void PlayEntry(const PlayerMessages& send, Position entry, Position count) {
+void PlayEntry(const PlayerSenders& send, Position entry, Position count) {
     for (const PlayerMessage& m : PlayMessages(entry, 0, count)) {
         if (m.msg == win::WM_USER)
             send.user(std::int64_t(m.wParam), std::int64_t(m.lParam));

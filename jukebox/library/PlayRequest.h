@@ -2,9 +2,9 @@
 // draw and a waiting request are played.
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 #include "jukebox/library/Position.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <array>
@@ -24,6 +24,6 @@ struct PlayerMessage {
 std::array<PlayerMessage, 2> PlayMessages(Position pageStart, int card, Position count);
 
 // Sends the two messages that play `entry` of a playlist of `count` entries.
-void PlayEntry(const PlayerMessages& send, Position entry, Position count);
+void PlayEntry(const PlayerSenders& send, Position entry, Position count);
 
 } // namespace kj::library

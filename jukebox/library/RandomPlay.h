@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 #include "jukebox/library/Position.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ void DropPastTheEnd(RandomPool& pool, Position playlistCount);
 
 // What GetRandomSong has done around it, supplied by Form1.
 struct RandomSongHooks {
-    PlayerMessages send;                        // uses `user` and `command`
+    PlayerSenders send;                         // uses `user` and `command`
     std::function<void(Position)> setPageStart; // PlayList1's current entry; rebuilds the page
     // The chosen song is on card 0: the frame to card 0, CurrentCard := 0, the now-playing lines
     // from card 0, timKillcursor enabled.

@@ -1,6 +1,6 @@
 #include "jukebox/library/Resume.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
 }
 
 std::optional<Position> ResumeSavedSong(const std::vector<std::string>& playlist,
-                                        std::string_view savedLastSong, const PlayerMessages& send,
+                                        std::string_view savedLastSong, const PlayerSenders& send,
                                         const std::function<void(Position)>& setPageStart) {
     if (const auto entry = ResumeEntry(playlist, savedLastSong)) {
         // The saved path is the entry before the song that played: this replays that song.

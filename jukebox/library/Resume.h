@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 #include "jukebox/library/Position.h"
 
 #include <functional>
@@ -24,7 +24,7 @@ std::optional<Position> ResumeEntry(const std::vector<std::string>& playlist,
 // player plays its current entry (WM_COMMAND 40045) and the page starts at that entry (WM_USER 125)
 // when the playlist has it. Returns the entry resumed, none when nothing saved was found.
 std::optional<Position> ResumeSavedSong(const std::vector<std::string>& playlist,
-                                        std::string_view savedLastSong, const PlayerMessages& send,
+                                        std::string_view savedLastSong, const PlayerSenders& send,
                                         const std::function<void(Position)>& setPageStart);
 
 // The "LastSong" to save at shutdown while the player's current entry is `current`: entry

@@ -1,7 +1,7 @@
 #include "jukebox/settings/JukeboxSettings.h"
 
+#include "jukebox/core/SettingKeys.h"
 #include "jukebox/core/Settings.h"
-#include "jukebox/settings/SettingKeys.h"
 
 #include <utility>
 

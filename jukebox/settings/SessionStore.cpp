@@ -1,9 +1,9 @@
 #include "jukebox/settings/SessionStore.h"
 
 #include "jukebox/core/Report.h"
+#include "jukebox/core/SettingKeys.h"
 #include "jukebox/core/Settings.h"
 #include "jukebox/library/PoolFile.h"
-#include "jukebox/settings/SettingKeys.h"
 #include "jukebox/venue/VenueFiles.h"
 
 #include <utility>

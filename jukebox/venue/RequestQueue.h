@@ -43,7 +43,6 @@ public:
     std::optional<std::size_t> PlaceOf(Position entry) const;
 
     const std::vector<Request>& Requests() const { return requests_; }
-    std::size_t MaxLength() const { return maxLength_; }
 
 private:
     std::size_t maxLength_;

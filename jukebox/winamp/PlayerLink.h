@@ -4,7 +4,7 @@
 // never the player's window, so a test can put a scripted player in its place.
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 #include "jukebox/winamp/StatusPoll.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     virtual void Attach(std::int32_t window) = 0;
 
     // The player's message table: every command and question the areas send.
-    virtual library::PlayerMessages Messages() = 0;
+    virtual library::PlayerSenders Messages() = 0;
     // The reply to WM_USER `command`, or none when the player did not answer: a reply of 0 is
     // told from none.
     virtual std::optional<std::int64_t> Ask(std::int64_t wParam, std::int64_t command) = 0;

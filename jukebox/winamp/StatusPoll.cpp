@@ -1,7 +1,7 @@
 #include "jukebox/winamp/StatusPoll.h"
 
 #include "jukebox/winamp/status/StatusText.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WireFormat.h"
 
 #include <condition_variable>

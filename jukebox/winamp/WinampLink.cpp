@@ -1,6 +1,6 @@
 #include "jukebox/winamp/WinampLink.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 namespace kj::winamp {
 
-library::PlayerMessages MessagesTo(win::HWND hwnd) {
+library::PlayerSenders MessagesTo(win::HWND hwnd) {
     return {
         [hwnd](std::int64_t wParam, std::int64_t command) -> std::int64_t {
             return win::SendMessageA(hwnd, win::WM_USER, static_cast<win::WPARAM>(wParam),

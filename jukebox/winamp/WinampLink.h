@@ -2,7 +2,7 @@
 // starting it when it is not running.
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <chrono>
@@ -15,7 +15,7 @@ namespace kj::winamp {
 
 // The player's message table sent to `hwnd` with synchronous sends. Every area sends through
 // this; a window that is gone (or 0) takes nothing and replies 0.
-library::PlayerMessages MessagesTo(win::HWND hwnd);
+library::PlayerSenders MessagesTo(win::HWND hwnd);
 
 // The reply of WM_USER `command` with `wParam`, or nothing when no reply came (the window is gone
 // or did not answer in time): unlike MessagesTo, a reply of 0 is told from none.

@@ -2,7 +2,7 @@
 
 #include "jukebox/winamp/WinAMPFE.h"
 #include "jukebox/winamp/WinampLink.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QMetaObject>
 #include <chrono>
@@ -33,7 +33,7 @@ void WindowPlayerLink::Connect(const std::string& program) {
     hwnd_ = static_cast<std::int32_t>(WaitForWindow(pid_, kPlayerStartTimeout));
 }
 
-library::PlayerMessages WindowPlayerLink::Messages() {
+library::PlayerSenders WindowPlayerLink::Messages() {
     return MessagesTo(Hwnd(hwnd_));
 }
 

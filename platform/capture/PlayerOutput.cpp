@@ -1,6 +1,6 @@
 #include "platform/capture/PlayerOutput.h"
 
-#include "platform/messages/OutputMonitor.h"
+#include "platform/capture/OutputMonitor.h"
 #include "platform/messages/WindowMessages.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxHeld = 3;
 
 class PlayerOutputDevice final : public CaptureDevice {
 public:
-    explicit PlayerOutputDevice(win::OutputMonitor monitor) : monitor_(std::move(monitor)) {}
+    explicit PlayerOutputDevice(OutputMonitor monitor) : monitor_(std::move(monitor)) {}
 
     // Hands out the buffers in the order they came, one per 23.2 ms or so. The player sends at
     // that pace on average but in bursts (two buffers at once when its sound device takes bigger
@@ -45,12 +45,12 @@ public:
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
             Buffer next;
             switch (monitor_.read(next, static_cast<int>(std::max<long long>(ms, 1)))) {
-            case win::OutputMonitor::Read::Filled:
+            case OutputMonitor::Read::Filled:
                 hold(next);
                 break;
-            case win::OutputMonitor::Read::TimedOut:
+            case OutputMonitor::Read::TimedOut:
                 break;
-            case win::OutputMonitor::Read::Closed:
+            case OutputMonitor::Read::Closed:
                 return Wait::Gone;
             }
         }
@@ -73,12 +73,12 @@ private:
         for (;;) {
             Buffer next;
             switch (monitor_.read(next, 0)) {
-            case win::OutputMonitor::Read::Filled:
+            case OutputMonitor::Read::Filled:
                 hold(next);
                 continue;
-            case win::OutputMonitor::Read::TimedOut:
+            case OutputMonitor::Read::TimedOut:
                 return true;
-            case win::OutputMonitor::Read::Closed:
+            case OutputMonitor::Read::Closed:
                 return false;
             }
         }
@@ -90,7 +90,7 @@ private:
             held_.pop_front();
     }
 
-    win::OutputMonitor monitor_;
+    OutputMonitor monitor_;
     std::deque<Buffer> held_;
     Clock::time_point due_{}; // the earliest moment for the next buffer
 };
@@ -101,7 +101,7 @@ std::optional<DeviceEntry> playerOutput(const std::string& className) {
     if (win::FindWindowA(className.c_str(), nullptr) == 0)
         return std::nullopt;
     return DeviceEntry{kPlayerOutputName, [className]() -> std::unique_ptr<CaptureDevice> {
-                           win::OutputMonitor monitor;
+                           OutputMonitor monitor;
                            if (!monitor.open(className))
                                return nullptr;
                            return std::make_unique<PlayerOutputDevice>(std::move(monitor));

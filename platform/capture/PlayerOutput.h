@@ -3,7 +3,7 @@
 // Device 0: what the player plays, from its output monitor.
 
 #include "platform/capture/CaptureDevices.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <optional>
 #include <string>

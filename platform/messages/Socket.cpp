@@ -171,15 +171,6 @@ bool SetIoTimeout(int fd, int timeoutMs) {
            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
 }
 
-bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet) {
-    for (;;) {
-        const ssize_t n = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == static_cast<ssize_t>(packet.size());
-    }
-}
-
 std::size_t SendPackets(int fd, std::span<const std::vector<std::uint8_t>> packets, int timeoutMs) {
     const std::int64_t deadline = NowMs() + std::max(timeoutMs, 0);
     const int flags = MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0);

@@ -39,7 +39,6 @@ RecvStatus RecvPacket(int fd, std::vector<std::uint8_t>& out, std::size_t limit,
 // Makes a connected socket blocking, each send and receive giving up after `timeoutMs`: one
 // system call per packet on the hot path of a request and its reply.
 bool SetIoTimeout(int fd, int timeoutMs);
-bool SendPacketBlocking(int fd, std::span<const std::uint8_t> packet);
 // Several packets in one system call where they fit, so the peer wakes once for all of them,
 // waiting at most `timeoutMs` for room (-1: as the socket's own time-out allows). The number
 // sent, in order; errno tells why when it is short.

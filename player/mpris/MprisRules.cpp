@@ -1,6 +1,6 @@
 #include "player/mpris/MprisRules.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

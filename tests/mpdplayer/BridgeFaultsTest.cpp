@@ -1,6 +1,6 @@
 // The bridge against a real MPD that other clients drive too, that goes away and comes back, and
 // whose fifo output feeds the visualizer's first device.
-#include "platform/messages/OutputMonitor.h"
+#include "platform/capture/OutputMonitor.h"
 #include "tests/mpdplayer/MpdFixture.h"
 
 #include <algorithm>
@@ -140,12 +140,12 @@ TEST(BridgePassword, FromTheIniOrTheEnvironmentAndNeverLogged) {
 // buffers all the same.
 TEST_F(Bridge, TheMonitorDeliversMpdsFifo) {
     StartPlaying(true);
-    win::OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open());
     capture::Buffer b{};
     int loud = 0, filled = 0;
     for (int i = 0; i < 60; ++i) {
-        if (monitor.read(b, 1000) != win::OutputMonitor::Read::Filled)
+        if (monitor.read(b, 1000) != capture::OutputMonitor::Read::Filled)
             break;
         ++filled;
         const auto [lo, hi] = std::minmax_element(b.begin(), b.end());
@@ -157,11 +157,11 @@ TEST_F(Bridge, TheMonitorDeliversMpdsFifo) {
 
 TEST_F(Bridge, WithoutAFifoTheMonitorGivesSilence) {
     StartPlaying(false);
-    win::OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open());
     capture::Buffer b{};
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(monitor.read(b, 1000), win::OutputMonitor::Read::Filled);
+        ASSERT_EQ(monitor.read(b, 1000), capture::OutputMonitor::Read::Filled);
         EXPECT_TRUE(std::ranges::all_of(b, [](std::uint8_t s) { return s == 128; }));
     }
 }

@@ -2,7 +2,7 @@
 // the metadata, which changes are told, and which bus is served.
 #include "player/mpris/MprisRules.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The Debian package as a user gets it: made from this build by cpack, unpacked into a temporary
 // root, and its programs run from there for a user whose home is empty.
 #include "platform/files/WholeFile.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WindowMessages.h"
 #include "platform/profile/Profile.h"
 #include "tests/support/JukeboxRig.h"

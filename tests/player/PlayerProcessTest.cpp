@@ -1,7 +1,7 @@
 // The message table against a really started winamp.exe playing real files in real time.
 #include "tests/support/PlayerProcess.h"
 
-#include "platform/messages/OutputMonitor.h"
+#include "platform/capture/OutputMonitor.h"
 #include "platform/messages/RuntimeFolder.h"
 #include "platform/messages/Socket.h"
 #include "platform/messages/WireFormat.h"
@@ -59,11 +59,11 @@ protected:
 };
 
 // Buffers of the output monitor: the left channel of each frame, centred on 0.
-std::vector<int> Listen(win::OutputMonitor& monitor, int buffers) {
+std::vector<int> Listen(capture::OutputMonitor& monitor, int buffers) {
     std::vector<int> left;
     std::array<std::uint8_t, 512> b{};
     for (int i = 0; i < buffers; ++i) {
-        if (monitor.read(b, 1000) != win::OutputMonitor::Read::Filled)
+        if (monitor.read(b, 1000) != capture::OutputMonitor::Read::Filled)
             break;
         for (std::size_t k = 0; k < b.size(); k += 2)
             left.push_back(int(b[k]) - 128);
@@ -268,7 +268,7 @@ TEST_F(Player, UnknownNumbersAnswerZeroAndChangeNothing) {
 }
 
 TEST_F(Player, MonitorDeliversTheToneAtTheRealTimePace) {
-    win::OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open());
     const auto quiet = Listen(monitor, 10);
     ASSERT_EQ(quiet.size(), 2560u);
@@ -296,7 +296,7 @@ TEST_F(Player, MonitorDeliversTheToneAtTheRealTimePace) {
 }
 
 TEST_F(Player, VolumeScalesTheOutput) {
-    win::OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open());
     load({media->tone});
     player.command(kRepeat); // one song, looping for as long as this takes

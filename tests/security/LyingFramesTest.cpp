@@ -1,7 +1,7 @@
 // Frames from a peer that lies about them, over a real socket to a really started winamp.exe:
 // every lying packet is a "clear the playlist" request that breaks one rule of the wire format, or
 // a batch of paths of the wrong shape, so a player that took one would show it in its playlist.
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/RuntimeFolder.h"
 #include "platform/messages/Socket.h"
 #include "platform/messages/WireFormat.h"

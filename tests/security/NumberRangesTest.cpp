@@ -3,7 +3,7 @@
 // The player keeps running, answers within each reply's range, takes an index or a volume only
 // where it means one, and writes files that read back whole.
 #include "jukebox/library/PlaylistFile.h"
-#include "platform/messages/OutputMonitor.h"
+#include "platform/capture/OutputMonitor.h"
 #include "platform/profile/Profile.h"
 #include "tests/security/PlayerFixture.h"
 
@@ -46,11 +46,11 @@ protected:
 };
 
 // Buffers of the output monitor: the loudest sample of a few buffers once the queue has played.
-int Level(win::OutputMonitor& monitor) {
+int Level(capture::OutputMonitor& monitor) {
     std::array<std::uint8_t, 512> b{};
     int peak = 0;
     for (int i = 0; i < 22; ++i) {
-        if (monitor.read(b, 1000) != win::OutputMonitor::Read::Filled)
+        if (monitor.read(b, 1000) != capture::OutputMonitor::Read::Filled)
             return -1;
         if (i >= 16)
             for (std::size_t k = 0; k < b.size(); k += 2)
@@ -158,7 +158,7 @@ TEST_F(Numbers, OnlyRecordNumber100AddsAFileWhateverTheWParam) {
 }
 
 TEST_F(Numbers, TheVolumeStaysOnItsScale) {
-    win::OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open());
     player.user(0, kClear);
     player.add(media->tone);

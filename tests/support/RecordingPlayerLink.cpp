@@ -1,6 +1,6 @@
 #include "tests/support/RecordingPlayerLink.h"
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <algorithm>
 
@@ -125,7 +125,7 @@ win::Reply RecordingPlayerLink::Answer(const win::Message& m) {
     return {User(std::int64_t(m.wParam), std::int64_t(m.lParam)), {}};
 }
 
-library::PlayerMessages RecordingPlayerLink::Messages() {
+library::PlayerSenders RecordingPlayerLink::Messages() {
     return {
         [this](std::int64_t wParam, std::int64_t command) {
             calls.push_back(Text("user", wParam, command));

@@ -54,7 +54,7 @@ public:
     void Connect(const std::string& program) override;
     std::int32_t Window() const override { return window_; }
     void Attach(std::int32_t window) override;
-    library::PlayerMessages Messages() override;
+    library::PlayerSenders Messages() override;
     std::optional<std::int64_t> Ask(std::int64_t wParam, std::int64_t command) override;
     std::string Title() override;
     void PostWritePlaylist() override;

@@ -30,10 +30,7 @@ public:
     double top() const { return rect_.top; }
     double width() const { return rect_.width; }
     double height() const { return rect_.height; }
-    void setLeft(double v) { setRect({v, rect_.top, rect_.width, rect_.height}); }
-    void setTop(double v) { setRect({rect_.left, v, rect_.width, rect_.height}); }
     void setWidth(double v) { setRect({rect_.left, rect_.top, v, rect_.height}); }
-    void setHeight(double v) { setRect({rect_.left, rect_.top, rect_.width, v}); }
 
 protected:
     // For elements that size themselves to their content.

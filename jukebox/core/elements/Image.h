@@ -14,7 +14,6 @@ public:
 
     const QImage& picture() const { return picture_; }
     void setPicture(const QImage& picture);
-    bool hasPicture() const { return !picture_.isNull(); }
     // Tells whether two elements show the same picture; 0 when there is none.
     qint64 pictureKey() const { return picture_.isNull() ? 0 : picture_.cacheKey(); }
     bool stretch() const { return stretch_; }

@@ -17,12 +17,6 @@ namespace {
 constexpr int kNeverMs = std::numeric_limits<int>::max();
 } // namespace
 
-void Timer::setRequestedInterval(int intervalMs) {
-    requested_ = intervalMs;
-    if (!paced_)
-        setInterval(EffectiveInterval(intervalMs));
-}
-
 void Timer::setPaced(bool paced) {
     if (paced == paced_)
         return;

@@ -20,7 +20,6 @@ public:
 
     // The interval as asked for; the timer runs at `EffectiveInterval` of it.
     int requestedInterval() const { return requested_; }
-    void setRequestedInterval(int intervalMs);
 
     bool enabled() const { return isActive(); }
     void setEnabled(bool enabled);

@@ -2,7 +2,7 @@
 // and when it starts the next random song.
 #pragma once
 
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "jukebox/controller/Controller.h"
 
 #include "jukebox/core/Settings.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "tests/jukebox/controller/RecordingView.h"
 #include "tests/support/RecordingPlayerLink.h"
 

@@ -1,7 +1,7 @@
 // The window talks to the player through its link alone: a scripted player in its place sees
 // every command a key or a click gives, and nothing goes to a real window.
 #include "jukebox/Form1.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/RecordingPlayerLink.h"
 

@@ -5,7 +5,7 @@
 #include "jukebox/library/PlaylistFile.h"
 #include "jukebox/winamp/WinampLink.h"
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WireFormat.h"
 #include "tests/support/PlayerProcess.h"
 
@@ -39,8 +39,8 @@ TEST(HandOverToThePlayer, BatchesLeaveTheSamePlaylistAndFileAsOneMessagePerSong)
     test::PlayerProcess player;
     player.start();
     ASSERT_NE(player.hwnd(), 0u) << player.log();
-    const library::PlayerMessages batches = winamp::MessagesTo(player.hwnd());
-    library::PlayerMessages oneByOne = batches;
+    const library::PlayerSenders batches = winamp::MessagesTo(player.hwnd());
+    library::PlayerSenders oneByOne = batches;
     oneByOne.user = [&](std::int64_t w, std::int64_t command) {
         return command == msg::kTakesAddFiles ? 0 : batches.user(w, command);
     };

@@ -1,7 +1,7 @@
 #include "jukebox/library/HandOver.h"
 
 #include "platform/messages/PathBatch.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/WireFormat.h"
 #include "tests/jukebox/library/Recorder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jukebox/library/PlayerMessages.h"
+#include "jukebox/library/PlayerSenders.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ namespace kj::test {
 struct Recorder {
     std::vector<std::string> sent;
     std::int64_t reply = 0; // what every WM_USER answers
-    library::PlayerMessages messages() {
+    library::PlayerSenders messages() {
         return {
             [this](std::int64_t w, std::int64_t cmd) {
                 sent.push_back("USER " + std::to_string(cmd) + " w=" + std::to_string(w));

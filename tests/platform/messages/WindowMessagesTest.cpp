@@ -2,8 +2,8 @@
 // thread and the Win32-shaped calls against it, over real sockets in a private runtime folder.
 #include "platform/messages/WindowMessages.h"
 
+#include "platform/capture/OutputMonitor.h"
 #include "platform/messages/MessageWindow.h"
-#include "platform/messages/OutputMonitor.h"
 #include "platform/messages/RuntimeFolder.h"
 #include "platform/messages/Socket.h"
 #include "platform/messages/WireFormat.h"
@@ -493,10 +493,10 @@ TEST_F(WindowMessages, AnotherUsersPeerIsRefusedOnBothEnds) {
 TEST_F(WindowMessages, OutputMonitorReceivesBroadcastBuffers) {
     Window w("Test v1");
     ASSERT_TRUE(w);
-    OutputMonitor monitor;
+    capture::OutputMonitor monitor;
     ASSERT_TRUE(monitor.open("Test v1"));
     std::array<std::uint8_t, 512> buffer{};
-    EXPECT_EQ(monitor.read(buffer, 100), OutputMonitor::Read::TimedOut);
+    EXPECT_EQ(monitor.read(buffer, 100), capture::OutputMonitor::Read::TimedOut);
     // The subscription is taken on the window's thread: wait until it is there.
     for (int i = 0; i < 100 && w->subscriberCount() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -504,10 +504,10 @@ TEST_F(WindowMessages, OutputMonitorReceivesBroadcastBuffers) {
     for (std::size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(w->broadcastAudio(sent), 1u);
-    ASSERT_EQ(monitor.read(buffer, 1000), OutputMonitor::Read::Filled);
+    ASSERT_EQ(monitor.read(buffer, 1000), capture::OutputMonitor::Read::Filled);
     EXPECT_EQ(buffer, sent);
     w.close();
-    EXPECT_EQ(monitor.read(buffer, 1000), OutputMonitor::Read::Closed);
+    EXPECT_EQ(monitor.read(buffer, 1000), capture::OutputMonitor::Read::Closed);
     EXPECT_FALSE(monitor.isOpen());
     EXPECT_FALSE(monitor.open("Test v1"));
 }

@@ -1,4 +1,4 @@
-#include "platform/messages/OutputMonitor.h"
+#include "platform/capture/OutputMonitor.h"
 
 #include "platform/messages/RuntimeFolder.h"
 #include "platform/messages/WindowMessages.h"
@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-namespace kj::win {
+namespace kj::capture {
 
 bool OutputMonitor::open(const std::string& className) {
     fd_.reset();
     const std::string folder = net::RuntimeFolder();
     if (folder.empty())
         return false;
-    const int timeout = MessageTimeout();
+    const int timeout = win::MessageTimeout();
     net::UniqueFd fd = net::ConnectTo(net::WindowSocketPath(folder, className), timeout);
     if (!fd)
         return false;
@@ -30,8 +30,7 @@ bool OutputMonitor::open(const std::string& className) {
     return true;
 }
 
-OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, capture::kBufferBytes> out,
-                                        int timeoutMs) {
+OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, kBufferBytes> out, int timeoutMs) {
     if (!fd_)
         return Read::Closed;
     // Received into the same memory each time: clearing a fresh frame's room (64 KB) for each
@@ -51,11 +50,11 @@ OutputMonitor::Read OutputMonitor::read(std::span<std::uint8_t, capture::kBuffer
             fd_.reset();
             return Read::Closed;
         }
-        if (frame->payload.size() != capture::kBufferBytes)
+        if (frame->payload.size() != kBufferBytes)
             continue; // not a buffer of ours: skip it
-        std::memcpy(out.data(), frame->payload.data(), capture::kBufferBytes);
+        std::memcpy(out.data(), frame->payload.data(), kBufferBytes);
         return Read::Filled;
     }
 }
 
-} // namespace kj::win
+} // namespace kj::capture

@@ -1,19 +1,19 @@
 #pragma once
 // The client side of a player's output monitor: what the player plays, in the capture format
-// (capture/CaptureFormat.h: byte 2k left, 2k+1 right, 128 = silence), one buffer at the
+// (CaptureFormat.h: byte 2k left, 2k+1 right, 128 = silence), one buffer at the
 // real-time pace; silence while the player is paused or stopped.
 //
-//   kj::win::OutputMonitor monitor;
+//   kj::capture::OutputMonitor monitor;
 //   if (monitor.open()) {                       // the player's window
 //       kj::capture::Buffer buffer;
-//       while (monitor.read(buffer, 1000) == kj::win::OutputMonitor::Read::Filled)
+//       while (monitor.read(buffer, 1000) == kj::capture::OutputMonitor::Read::Filled)
 //           draw(buffer);
 //   }
 //
 // A buffer the reader is too slow to take is dropped by the player, so a reader always gets the
 // latest sound rather than a growing backlog. One OutputMonitor is used from one thread at a time.
 #include "platform/capture/CaptureFormat.h"
-#include "platform/messages/PlayerMessages.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "platform/messages/Socket.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace kj::win {
+namespace kj::capture {
 
 class OutputMonitor {
 public:
@@ -32,12 +32,12 @@ public:
     };
 
     // Subscribes to the output of the window of `className`; false when no such window answers.
-    bool open(const std::string& className = player::kWindowClass);
+    bool open(const std::string& className = win::player::kWindowClass);
     bool isOpen() const { return static_cast<bool>(fd_); }
     void close() { fd_.reset(); }
 
     // Blocks (without spinning) until the next buffer arrives or `timeoutMs` passes.
-    Read read(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs);
+    Read read(std::span<std::uint8_t, kBufferBytes> out, int timeoutMs);
 
     // The connection, readable when a buffer waits (for poll/epoll); -1 when closed.
     int fd() const { return fd_.get(); }
@@ -47,4 +47,4 @@ private:
     std::vector<std::uint8_t> packet_; // room for the largest frame, kept between reads
 };
 
-} // namespace kj::win
+} // namespace kj::capture

@@ -5,11 +5,12 @@
 #include <span>
 #include <string_view>
 
-// The player messages the library logic sends. Form1 routes them to the message layer; tests
-// record them. The numbers are those of <messages/PlayerMessages.h>.
+// The senders through which the library logic messages the player. Form1 routes them to the
+// message layer; tests record them. The numbers are those of
+// "platform/messages/PlayerMessageTable.h".
 namespace kj::library {
 
-struct PlayerMessages {
+struct PlayerSenders {
     // WM_USER with the command in lParam; the player's reply (0 when there is no player).
     std::function<std::int64_t(std::int64_t wParam, std::int64_t command)> user;
     // WM_COPYDATA: `data` is the whole record payload (cbData = data.size()).
