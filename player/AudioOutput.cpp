@@ -1,37 +1,12 @@
 #include "player/AudioOutput.h"
 
+#include "platform/sdl/AudioStart.h"
+
 #include <SDL.h>
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <utility>
 
 namespace kj::player {
-namespace {
-
-// SDL's start registers it on the session bus (for desktop services a player without a screen
-// does not use), and a bus that does not answer holds that start up for ever. Pointed at an
-// address that fails at once, SDL goes without the bus; it does not try again in this process.
-// The remote control connects by the address read at the player's start.
-int InitAudioOffTheSessionBus() {
-    static bool first = true;
-    if (!std::exchange(first, false))
-        return SDL_InitSubSystem(SDL_INIT_AUDIO);
-    constexpr const char* kVariable = "DBUS_SESSION_BUS_ADDRESS";
-    const char* value = std::getenv(kVariable);
-    const std::optional<std::string> saved =
-        value ? std::optional<std::string>(value) : std::nullopt;
-    ::setenv(kVariable, "unix:path=/dev/null", 1);
-    const int result = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (saved)
-        ::setenv(kVariable, saved->c_str(), 1);
-    else
-        ::unsetenv(kVariable);
-    return result;
-}
-
-} // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::Open(Kind kind, int rate, int frames, Callback callback,
                                                void* userdata, std::string* error) {
@@ -49,7 +24,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(Kind kind, int rate, int frames, 
             *error = why;
         return nullptr;
     };
-    if (InitAudioOffTheSessionBus() != 0)
+    if (sdl::StartAudio() != 0)
         return fail(SDL_GetError());
     const char* name = SDL_GetCurrentAudioDriver();
     out->driver_ = name ? name : "";

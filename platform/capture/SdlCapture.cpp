@@ -1,14 +1,13 @@
 #include "platform/capture/SdlCapture.h"
 
 #include "platform/files/UniqueFd.h"
+#include "platform/sdl/AudioStart.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,26 +15,6 @@
 
 namespace kj::capture {
 namespace {
-
-// SDL's first start in a process registers it on the session bus, which capture does not use,
-// and a bus that does not answer holds that start (and the jukebox's boot) up. Pointed at an
-// address that fails at once, SDL goes without the bus; it does not try again in this process.
-int InitAudioOffTheSessionBus() {
-    static bool first = true;
-    if (!std::exchange(first, false))
-        return SDL_InitSubSystem(SDL_INIT_AUDIO);
-    constexpr const char* kVariable = "DBUS_SESSION_BUS_ADDRESS";
-    const char* value = std::getenv(kVariable);
-    const std::optional<std::string> saved =
-        value ? std::optional<std::string>(value) : std::nullopt;
-    ::setenv(kVariable, "unix:path=/dev/null", 1);
-    const int result = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (saved)
-        ::setenv(kVariable, saved->c_str(), 1);
-    else
-        ::unsetenv(kVariable);
-    return result;
-}
 
 // The device's callback runs on SDL's audio thread and fills the one queued buffer; the
 // window's thread waits for it, or is woken by the event descriptor when it is full.
@@ -126,7 +105,7 @@ private:
 
 std::shared_ptr<SdlAudio> SdlAudio::start() {
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1", SDL_HINT_DEFAULT);
-    if (InitAudioOffTheSessionBus() != 0)
+    if (sdl::StartAudio() != 0)
         return nullptr;
     return std::shared_ptr<SdlAudio>(new SdlAudio);
 }
