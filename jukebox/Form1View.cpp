@@ -39,13 +39,13 @@ void Form1::ShowNowPlaying(const QString& title, const QString& artist) {
 // Its album's covers from "Albums", else its embedded pictures, else the pictures in its folder;
 // found and decoded off the window's thread and shown when ready.
 void Form1::ShowCovers(const std::string& songPath, const QString& album) {
-    coverLoader_.load(browser::CoversFolder(ProgramFolder()), album, songPath,
+    coverLoader_.load(browser::CoversFolder(controller_->ProgramFolder()), album, songPath,
                       screen_.AlbumCover.size(), screen_.AlbumCoverB.size());
 }
 
 void Form1::GetAlbum(const std::string& Album) {
-    PutCovers(
-        browser::AlbumCovers(browser::CoversFolder(ProgramFolder()), id3::fromWindows1252(Album)));
+    PutCovers(browser::AlbumCovers(browser::CoversFolder(controller_->ProgramFolder()),
+                                   id3::fromWindows1252(Album)));
 }
 
 void Form1::PutCovers(const browser::CoverPictures& covers) {
@@ -110,16 +110,6 @@ void Form1::StartPolling() {
 
 void Form1::StopPolling() {
     screen_.Update.setEnabled(false);
-}
-
-void Form1::RunVisualizer() {
-    SetUpColourBand();
-    StartVisualizer();
-}
-
-void Form1::StopVisualizer() {
-    if (Capturing())
-        StopCapture();
 }
 
 } // namespace kj

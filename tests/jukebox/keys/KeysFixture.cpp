@@ -104,7 +104,7 @@ void KeysTest::StartPlayer(const std::vector<std::string>& songs,
         form_->Model().PlayList1.addItem(song);
     if (!songs.empty())
         form_->Model().PlayList1.setCurrentIndex(0);
-    form_->AttachPlayer(std::int32_t(player_->hwnd()));
+    form_->Control().Player().Attach(std::int32_t(player_->hwnd()));
 }
 
 void KeysTest::Press(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -154,7 +154,7 @@ void BootedTest::Run(const std::function<void()>& whileRunning) {
         ran = true;
         whileRunning();
         if (!form_->Ending())
-            form_->StopCapture();
+            form_->Visualizer().StopCapture();
     });
     watch.start(20);
     ASSERT_TRUE(Spin([&] { return ran && !form_->View().timstart.isActive(); }, 20000));

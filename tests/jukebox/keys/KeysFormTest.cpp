@@ -95,12 +95,12 @@ TEST_F(KeysTest, NumberEntryEscapeAndVisualizerMode) {
     EXPECT_EQ(f.Model().JumpString.text(), "12");
     EXPECT_TRUE(f.isVisible());
 
-    f.Vis().Visnum = 3;
+    f.Visualizer().State().Visnum = 3;
     Press(key::Vis);
-    EXPECT_EQ(f.Vis().Visnum, 4);
-    f.Vis().Visnum = 9;
+    EXPECT_EQ(f.Visualizer().State().Visnum, 4);
+    f.Visualizer().State().Visnum = 9;
     Press(key::Vis);
-    EXPECT_EQ(f.Vis().Visnum, 0);
+    EXPECT_EQ(f.Visualizer().State().Visnum, 0);
 
     Press(key::Escape); // outside number entry: quits
     EXPECT_FALSE(f.isVisible());
@@ -182,29 +182,30 @@ TEST_F(KeysTest, AnyKeyReleaseStartsTheFrameTimer) {
 TEST_F(KeysTest, KeySettingsThatAreNoKeyNeverMatch) {
     MakeForm(20);
     Form1& f = *form_;
-    const std::string settingsPath = f.SettingsPath().string(); // what an absent key reads
+    const std::string settingsPath =
+        f.Control().SettingsPath().string(); // what an absent key reads
     for (const std::string& setting :
          {std::string("0"), std::string("-1"), std::string("70000"), std::string("86.5"),
           std::string("abc"), std::string(""), std::string(" 86x"), settingsPath}) {
         f.Model().VisToggle = setting;
         f.Model().ReadKeyMap();
-        f.Vis().Visnum = 2;
+        f.Visualizer().State().Visnum = 2;
         Press(key::Vis);
         Press(Qt::Key_unknown); // a key without a code
         Press(Qt::Key_F35);
-        EXPECT_EQ(f.Vis().Visnum, 2) << "'" << setting << "'";
+        EXPECT_EQ(f.Visualizer().State().Visnum, 2) << "'" << setting << "'";
     }
     f.Model().VisToggle = " 86 "; // a whole number with blanks is a number
     f.Model().ReadKeyMap();
     Press(key::Vis);
-    EXPECT_EQ(f.Vis().Visnum, 3);
+    EXPECT_EQ(f.Visualizer().State().Visnum, 3);
 
     // A command on a digit key: the digit wins, except for escape and call.
     f.Model().VisToggle = "49";
     f.Model().ReadKeyMap();
     f.Model().JumpString = std::string();
     Press(Qt::Key_1);
-    EXPECT_EQ(f.Vis().Visnum, 3);
+    EXPECT_EQ(f.Visualizer().State().Visnum, 3);
     EXPECT_EQ(f.Model().JumpString.text(), "1");
     f.Model().Callbutton = "50";
     f.Model().ReadKeyMap();

@@ -189,10 +189,11 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     ticker.start(10);
-    const auto visnum = f.Vis().Visnum;
+    const auto visnum = f.Visualizer().State().Visnum;
     Spin([] { return false; }, 300);
     Press(key::Vis);
-    EXPECT_EQ(f.Vis().Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
+    EXPECT_EQ(f.Visualizer().State().Visnum, (visnum + 1) % 10)
+        << "a key is taken while the poll waits";
     EXPECT_FALSE(Spin([&] { return !f.isVisible(); }, 4500))
         << "a player silent for two time-outs has not gone";
     ::kill(player_->pid(), SIGCONT);

@@ -331,7 +331,7 @@ protected:
         BrowserForm::SetUp();
         player.start();
         ASSERT_NE(player.hwnd(), 0u) << player.log();
-        form->AttachPlayer(std::int32_t(player.hwnd()));
+        form->Control().Player().Attach(std::int32_t(player.hwnd()));
         const std::string tone = test::ReadFile(test::TestMedia().tone);
         ASSERT_FALSE(tone.empty());
         std::vector<std::string> songs;
