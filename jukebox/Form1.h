@@ -146,7 +146,7 @@ private:
     void PaintPicture(const QImage& picture, const Rect& where);
     // Puts the two pictures into the cover elements; an element without one is hidden and
     // keeps the picture it had.
-    void PutCovers(const browser::CoverPictures& covers);
+    void PutCovers(const media::CoverPictures& covers);
 
     // The visualizer's side of the window (Form1Visualizer.cpp).
     visualizer::DriverWindow DriverHooks();
@@ -161,7 +161,7 @@ private:
     Program program_;
     std::unique_ptr<Controller> controller_;
     browser::CoverLoader coverLoader_{
-        [this](const browser::CoverPictures& covers) { PutCovers(covers); }};
+        [this](const media::CoverPictures& covers) { PutCovers(covers); }};
     visualizer::ElementPane leftCanvas_{screen_.picleft}, rightCanvas_{screen_.picright};
     visualizer::Driver driver_{DriverHooks(), leftCanvas_, rightCanvas_,
                                screen_.AlbumCover.picture(), screen_.AlbumCoverB.picture()};
