@@ -10,7 +10,7 @@ namespace {
 
 // Counts the page rebuilds: every assignment of PlayList1's current entry.
 struct PageBuilds {
-    explicit PageBuilds(List& list) : list(list) {
+    explicit PageBuilds(List& playlist) : list(playlist) {
         window = list.onCurrentChanged([this](int index) {
             ++n;
             window(index);
