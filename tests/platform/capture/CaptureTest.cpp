@@ -160,11 +160,11 @@ protected:
         // The socket comes before the sink: wait until the sink's monitor is there too.
         bool ready = false;
         for (int i = 0; i < 100 && !ready; ++i) {
-            QProcess pactl;
-            pactl.setProcessEnvironment(env_);
-            pactl.start("pactl", {"list", "short", "sources"});
-            pactl.waitForFinished(3000);
-            ready = pactl.readAllStandardOutput().contains("nullsink.monitor");
+            QProcess list;
+            list.setProcessEnvironment(env_);
+            list.start(pactl, {"list", "short", "sources"});
+            list.waitForFinished(3000);
+            ready = list.readAllStandardOutput().contains("nullsink.monitor");
             if (!ready)
                 QThread::msleep(50);
         }
