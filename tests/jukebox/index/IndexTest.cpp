@@ -1,6 +1,7 @@
 // The library's tag index over real "library.db" files: songs made by encoders and tagged by
 // mutagen, synced into the index, then searched and browsed as the front ends do.
 #include "jukebox/index/LibraryCatalog.h"
+#include "jukebox/index/LibraryIndex.h"
 #include "jukebox/index/Schema.h"
 #include "jukebox/index/Sync.h"
 #include "tests/support/ModernSongs.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -363,6 +365,77 @@ TEST_F(IndexTest, AFileThatIsNoIndexIsReportedAsDamaged) {
     } catch (const DatabaseError& e) {
         EXPECT_TRUE(e.damaged()) << e.what();
     }
+}
+
+// The worker's index, waited for until it is in line with `playlist`.
+void WaitFor(const LibraryIndex& index) {
+    for (int i = 0; i < 2000 && !index.progress().finished; ++i)
+        ::usleep(5000);
+    ASSERT_TRUE(index.progress().finished);
+}
+
+TEST_F(IndexTest, ADamagedIndexIsMovedAsideSaidOnceAndBuiltAgain) {
+    const auto playlist = Playlist();
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+    } cases[] = {
+        {"not a database", [](const auto& db) { writeFile(db, std::string(8192, 'x')); }},
+        {"its pages overwritten",
+         [&](const auto& db) {
+             SyncWith(playlist);
+             std::string bytes = readFile(db);
+             ASSERT_GT(bytes.size(), 8192u);
+             std::fill(bytes.begin() + 4096, bytes.end(), '\xA5'); // the schema page stays
+             writeFile(db, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(DbPath());
+        std::filesystem::remove(DbPath().string() + ".bad");
+        c.damage(DbPath());
+        const std::string damaged = readFile(DbPath());
+        testing::internal::CaptureStderr();
+        {
+            const LibraryIndex index(DbPath(), playlist, false);
+            WaitFor(index);
+            EXPECT_EQ(Titles(index.Search("hits", 10)),
+                      (std::vector<std::string>{"Second Wind", "First Light"}))
+                << c.name;
+            EXPECT_EQ(index.progress().done, playlist.size());
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+        EXPECT_NE(said.find("library.db.bad"), std::string::npos) << said;
+        EXPECT_EQ(readFile(DbPath().string() + ".bad"), damaged) << c.name;
+        EXPECT_EQ(Check(DbPath()), "ok") << c.name;
+    }
+}
+
+TEST_F(IndexTest, TheWorkersIndexAnswersEveryQueryAndASecondRunKeepsItsRows) {
+    const auto playlist = Playlist();
+    {
+        const LibraryIndex index(DbPath(), playlist, false);
+        EXPECT_EQ(index.progress().total, playlist.size());
+        WaitFor(index);
+        EXPECT_EQ(index.Artists().size(), 7u);
+        ASSERT_EQ(index.Albums("Various Artists").size(), 1u);
+        EXPECT_EQ(index.Songs("Various Artists", "Hits 2000").size(), 2u);
+        const auto tokyo = index.Search("東京", 1);
+        ASSERT_EQ(tokyo.size(), 1u);
+        EXPECT_EQ(index.Find(tokyo[0].id)->path, Path(*songs_, "tokyo.flac"));
+    }
+    // A second run finds every row in place.
+    const LibraryIndex again(DbPath(), playlist, false);
+    WaitFor(again);
+    EXPECT_EQ(again.Search("revolution", 10).size(), 2u);
+    EXPECT_EQ(Count(DbPath()), std::int64_t(playlist.size()));
+}
+
+TEST(IndexProgress, CountsAreGroupedByThousands) {
+    EXPECT_EQ(ProgressText(12345, 90000), "Indexing 12,345 of 90,000");
+    EXPECT_EQ(ProgressText(0, 999), "Indexing 0 of 999");
+    EXPECT_EQ(ProgressText(1000, 1000000), "Indexing 1,000 of 1,000,000");
 }
 
 } // namespace
