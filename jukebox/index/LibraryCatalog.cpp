@@ -1,18 +1,20 @@
 #include "jukebox/index/LibraryCatalog.h"
 
-#include "jukebox/index/Schema.h"
 #include "jukebox/index/TextRules.h"
 
+#include <QString>
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace kj::index {
 namespace {
 
-// The artist a song is filed under: its album artist where it has one.
-constexpr const char* kCredit = "(CASE album_artist WHEN '' THEN artist ELSE album_artist END)";
-constexpr const char* kSongColumns = "songs.id, songs.path, songs.title, songs.artist, "
-                                     "songs.album_artist, songs.album, songs.genre, "
-                                     "songs.track, songs.disc, songs.year, songs.seconds";
+constexpr const char* kSongColumns = "id, path, title, artist, album_artist, album, genre, track, "
+                                     "disc, year, seconds";
+// The library's order, which browse and search share.
+constexpr const char* kOrder = "sort_artist, credit, album, disc, track, id";
+constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
 
 Song SongAt(const Statement& row) {
     return {row.Int(0),      row.Text(1),     row.Text(2), row.Text(3),
@@ -20,10 +22,11 @@ Song SongAt(const Statement& row) {
             int(row.Int(8)), int(row.Int(9)), row.Real(10)};
 }
 
-std::unique_ptr<Database> OpenForReading(const std::filesystem::path& path) {
-    auto db = std::make_unique<Database>(path, false);
-    RegisterRanking(*db);
-    return db;
+std::string Sql(std::initializer_list<std::string_view> parts) {
+    std::string sql;
+    for (const std::string_view part : parts)
+        sql += part;
+    return sql;
 }
 
 // A query's answer, or nothing when the file fails under it (a damaged file is the sync's to
@@ -37,46 +40,98 @@ auto Answer(F&& query) -> decltype(query()) {
     }
 }
 
-std::string Sql(std::initializer_list<std::string_view> parts) {
-    std::string sql;
-    for (const std::string_view part : parts)
-        sql += part;
-    return sql;
+bool Holds(const std::vector<SongId>& ascending, std::size_t& at, SongId id) {
+    while (at < ascending.size() && ascending[at] < id)
+        ++at;
+    return at < ascending.size() && ascending[at] == id;
 }
 
 } // namespace
 
 LibraryCatalog::LibraryCatalog(const std::filesystem::path& path)
-    : LibraryCatalog(OpenForReading(path)) {}
+    : db_(std::make_unique<Database>(path, false)),
+      matching_(db_->Prepare("SELECT rowid FROM songs_text WHERE songs_text MATCH ?1")),
+      artists_(db_->Prepare("SELECT credit, sort_artist, count(*) FROM songs WHERE credit <> '' "
+                            "GROUP BY sort_artist, credit ORDER BY sort_artist, credit")),
+      albums_(db_->Prepare("SELECT album, count(*), max(year) FROM songs WHERE sort_artist = ?1 "
+                           "AND credit = ?2 GROUP BY album ORDER BY max(year), album")),
+      songs_(db_->Prepare(Sql({"SELECT ", kSongColumns,
+                               " FROM songs WHERE sort_artist = ?1 AND credit = ?2 AND album = ?3 "
+                               "ORDER BY disc, track, title, id"}))),
+      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))) {
+    Refresh();
+}
 
-LibraryCatalog::LibraryCatalog(std::unique_ptr<Database> db)
-    : db_(std::move(db)),
-      search_(db_->Prepare(Sql({"SELECT ", kSongColumns,
-                                " FROM songs_text JOIN songs ON songs.id = songs_text.rowid "
-                                "WHERE songs_text MATCH ?1 ORDER BY rank_group(songs_text), "
-                                "songs.sort_artist, songs.album, songs.disc, songs.track, "
-                                "songs.id LIMIT ?2"}))),
-      artists_(db_->Prepare(Sql({"SELECT ", kCredit,
-                                 " AS credit, min(sort_artist), count(*) FROM songs "
-                                 "WHERE credit <> '' GROUP BY credit "
-                                 "ORDER BY min(sort_artist), credit"}))),
-      albums_(db_->Prepare(Sql({"SELECT album, count(*), max(year) FROM songs WHERE ", kCredit,
-                                " = ?1 GROUP BY album ORDER BY max(year), album"}))),
-      songs_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE ", kCredit,
-                               " = ?1 AND album = ?2 ORDER BY disc, track, title, id"}))),
-      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))) {}
+void LibraryCatalog::Refresh() {
+    Answer([&] {
+        std::vector<std::uint32_t> place;
+        Statement order = db_->Prepare(Sql({"SELECT id FROM songs ORDER BY ", kOrder}));
+        for (std::uint32_t n = 0; order.Step(); ++n) {
+            const auto id = std::size_t(order.Int(0));
+            if (id >= place.size())
+                place.resize(std::max(id + 1, place.size() * 3 / 2), kNoPlace);
+            place[id] = n;
+        }
+        place_ = std::move(place);
+        return 0;
+    });
+}
+
+std::vector<SongId> LibraryCatalog::Matching(const std::string& match) const {
+    std::vector<SongId> ids;
+    matching_.Bind(1, match);
+    while (matching_.Step())
+        ids.push_back(matching_.Int(0));
+    matching_.Reset();
+    std::sort(ids.begin(), ids.end()); // in rowid order already; a sort of sorted ids is cheap
+    return ids;
+}
 
 std::vector<Song> LibraryCatalog::Search(std::string_view typed, std::size_t limit) const {
     return Answer([&] {
-        const std::string query = MatchQuery(typed);
         std::vector<Song> found;
+        const std::string query = MatchQuery(typed);
         if (query.empty() || limit == 0)
             return found;
-        constexpr auto kMaxLimit = std::size_t(std::numeric_limits<std::int64_t>::max());
-        search_.Bind(1, query).Bind(2, std::int64_t(std::min(limit, kMaxLimit)));
-        while (search_.Step())
-            found.push_back(SongAt(search_));
-        search_.Reset();
+        // Songs whose title holds every word, then whose artist does, then whose album does,
+        // then the rest, each in the library's order. A group that fills the answer ends the
+        // search: a guest's first letter asks the title's index alone.
+        const std::string groups[] = {"{title} : (" + query + ")", "{artist} : (" + query + ")",
+                                      "{album} : (" + query + ")", query};
+        std::vector<SongId> chosen, earlier; // earlier: every song of the groups before, ascending
+        for (const std::string& group : groups) {
+            const std::vector<SongId> ids = Matching(group);
+            std::vector<std::pair<std::uint64_t, SongId>> ranked;
+            std::size_t at = 0;
+            for (const SongId id : ids) {
+                if (Holds(earlier, at, id))
+                    continue;
+                const auto i = std::size_t(id);
+                // A song added after the order was read comes after the others, by id.
+                ranked.emplace_back(i < place_.size() && place_[i] != kNoPlace
+                                        ? place_[i]
+                                        : kNoPlace + std::uint64_t(id),
+                                    id);
+            }
+            const auto end =
+                ranked.begin() + std::ptrdiff_t(std::min(limit - chosen.size(), ranked.size()));
+            std::partial_sort(ranked.begin(), end, ranked.end());
+            for (auto it = ranked.begin(); it != end; ++it)
+                chosen.push_back(it->second);
+            if (chosen.size() == limit)
+                break;
+            std::vector<SongId> both;
+            both.reserve(earlier.size() + ids.size());
+            std::set_union(earlier.begin(), earlier.end(), ids.begin(), ids.end(),
+                           std::back_inserter(both));
+            earlier = std::move(both);
+        }
+        for (const SongId id : chosen) {
+            find_.Bind(1, std::int64_t(id));
+            if (find_.Step())
+                found.push_back(SongAt(find_));
+            find_.Reset();
+        }
         return found;
     });
 }
@@ -94,7 +149,7 @@ std::vector<Artist> LibraryCatalog::Artists() const {
 std::vector<Album> LibraryCatalog::Albums(const std::string& artist) const {
     return Answer([&] {
         std::vector<Album> albums;
-        albums_.Bind(1, artist);
+        albums_.Bind(1, SortName(QString::fromStdString(artist))).Bind(2, artist);
         while (albums_.Step())
             albums.push_back({albums_.Text(0), int(albums_.Int(1)), int(albums_.Int(2))});
         albums_.Reset();
@@ -105,7 +160,7 @@ std::vector<Album> LibraryCatalog::Albums(const std::string& artist) const {
 std::vector<Song> LibraryCatalog::Songs(const std::string& artist, const std::string& album) const {
     return Answer([&] {
         std::vector<Song> songs;
-        songs_.Bind(1, artist).Bind(2, album);
+        songs_.Bind(1, SortName(QString::fromStdString(artist))).Bind(2, artist).Bind(3, album);
         while (songs_.Step())
             songs.push_back(SongAt(songs_));
         songs_.Reset();

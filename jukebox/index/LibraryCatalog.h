@@ -1,12 +1,19 @@
 // The Catalog read from "library.db" through a connection of its own. It reads what the last
 // committed sync left: a sync under way on another connection never blocks it (WAL).
+//
+// Search finds the matching songs in the full-text index alone and orders them by each song's
+// place in the library's order (artist's sort name, artist, album, disc, track), kept in memory:
+// no song row is read but the few it returns. Songs a sync adds after that order was read come
+// after the others until Refresh().
 #pragma once
 
 #include "jukebox/index/Catalog.h"
 #include "jukebox/index/Database.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace kj::index {
 
@@ -14,8 +21,6 @@ class LibraryCatalog : public Catalog {
 public:
     // Opens the index at `path`, which OpenIndex has made. Throws DatabaseError.
     explicit LibraryCatalog(const std::filesystem::path& path);
-    // Reads through `db`, a connection OpenIndex gave.
-    explicit LibraryCatalog(std::unique_ptr<Database> db);
 
     std::vector<Song> Search(std::string_view typed, std::size_t limit) const override;
     std::vector<Artist> Artists() const override;
@@ -23,9 +28,16 @@ public:
     std::vector<Song> Songs(const std::string& artist, const std::string& album) const override;
     std::optional<Song> Find(SongId id) const override;
 
+    // Reads the library's order again (after a sync has added songs).
+    void Refresh();
+
 private:
+    // The ids the full-text query `match` finds, ascending.
+    std::vector<SongId> Matching(const std::string& match) const;
+
     std::unique_ptr<Database> db_;
-    mutable Statement search_, artists_, albums_, songs_, find_;
+    mutable Statement matching_, artists_, albums_, songs_, find_;
+    std::vector<std::uint32_t> place_; // by id: the song's place in the library's order
 };
 
 } // namespace kj::index

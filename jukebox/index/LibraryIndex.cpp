@@ -91,14 +91,19 @@ LibraryIndex::Progress LibraryIndex::progress() const {
 
 const Catalog* LibraryIndex::Reader() const {
     const int now = generation_;
+    const bool finished = finished_;
     if (now != readerGeneration_) {
         reader_.reset();
         try {
             reader_ = std::make_unique<LibraryCatalog>(file_);
             readerGeneration_ = now;
+            readerInLine_ = finished;
         } catch (const DatabaseError&) {
             // Asked again at the next query.
         }
+    } else if (reader_ && finished && !readerInLine_) {
+        reader_->Refresh(); // the songs the sync added take their places
+        readerInLine_ = true;
     }
     return reader_.get();
 }

@@ -55,6 +55,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<int> generation_{0}; // raised each time the worker has (re)made the file
     mutable int readerGeneration_ = 0;
+    mutable bool readerInLine_ = false; // the reader's order read after the sync had finished
     mutable std::unique_ptr<LibraryCatalog> reader_;
     std::thread worker_; // last: started once everything it uses is made
 };

@@ -1,12 +1,10 @@
 #include "jukebox/index/Schema.h"
 
-#include <sqlite3.h>
-
 namespace kj::index {
 namespace {
 
-// `sort_artist` is the sort name of the artist the song is filed under: its album artist where
-// it has one, else its artist.
+// `credit` is the artist the song is filed under: its album artist where it has one, else its
+// artist; `sort_artist` is the credit's sort name.
 constexpr const char* kCreate = R"(
 CREATE TABLE songs(
     id INTEGER PRIMARY KEY,
@@ -22,8 +20,9 @@ CREATE TABLE songs(
     year INTEGER NOT NULL,
     genre TEXT NOT NULL,
     seconds REAL NOT NULL,
+    credit TEXT NOT NULL,
     sort_artist TEXT NOT NULL);
-CREATE INDEX songs_by_artist ON songs(sort_artist, album, disc, track);
+CREATE INDEX songs_by_artist ON songs(sort_artist, credit, album, disc, track);
 CREATE VIRTUAL TABLE songs_text USING fts5(title, artist, album, content='songs',
     content_rowid='id', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
 CREATE TRIGGER songs_added AFTER INSERT ON songs BEGIN
@@ -50,56 +49,7 @@ DROP TABLE IF EXISTS songs_text;
 DROP TABLE IF EXISTS songs;
 )";
 
-constexpr int kColumns = 3; // title, artist, album
-
-// rank_group(songs_text): 0, 1 or 2 when every typed word matches the title, the artist or the
-// album (the first that does); otherwise 3 plus the first column any word matches.
-void RankGroup(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* out, int,
-               sqlite3_value**) {
-    const int phrases = api->xPhraseCount(fts);
-    int instances = 0;
-    if (api->xInstCount(fts, &instances) != SQLITE_OK) {
-        sqlite3_result_int(out, 2 * kColumns);
-        return;
-    }
-    unsigned all = (1u << kColumns) - 1, any = 0;
-    constexpr int kMaxPhrases = 32;
-    unsigned hits[kMaxPhrases] = {};
-    for (int i = 0; i < instances; ++i) {
-        int phrase = 0, column = 0, offset = 0;
-        if (api->xInst(fts, i, &phrase, &column, &offset) == SQLITE_OK && phrase < kMaxPhrases &&
-            column < kColumns)
-            hits[phrase] |= 1u << column;
-    }
-    for (int p = 0; p < phrases && p < kMaxPhrases; ++p)
-        all &= hits[p], any |= hits[p];
-    for (int c = 0; c < kColumns; ++c)
-        if (all & (1u << c))
-            return sqlite3_result_int(out, c);
-    for (int c = 0; c < kColumns; ++c)
-        if (any & (1u << c))
-            return sqlite3_result_int(out, kColumns + c);
-    sqlite3_result_int(out, 2 * kColumns);
-}
-
-fts5_api* Fts5Api(sqlite3* db) {
-    fts5_api* api = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
-        sqlite3_bind_pointer(stmt, 1, &api, "fts5_api_ptr", nullptr);
-        sqlite3_step(stmt);
-    }
-    sqlite3_finalize(stmt);
-    return api;
-}
-
 } // namespace
-
-void RegisterRanking(Database& db) {
-    fts5_api* api = Fts5Api(db.handle());
-    if (!api || api->xCreateFunction(api, "rank_group", nullptr, RankGroup, nullptr) != SQLITE_OK)
-        throw DatabaseError(SQLITE_ERROR, "the full-text search is missing from SQLite");
-}
 
 std::unique_ptr<Database> OpenIndex(const std::filesystem::path& path) {
     auto db = std::make_unique<Database>(path, true);
@@ -119,7 +69,6 @@ std::unique_ptr<Database> OpenIndex(const std::filesystem::path& path) {
         db->Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         t.Commit();
     }
-    RegisterRanking(*db);
     return db;
 }
 

@@ -14,10 +14,7 @@ inline constexpr const char* kLibraryFile = "library.db";
 inline constexpr int kSchemaVersion = 1;
 
 // The index at `path` opened for reading and writing, in WAL mode, made or brought to this
-// version's layout, with the search's ranking function registered. Throws DatabaseError.
+// version's layout. Throws DatabaseError.
 std::unique_ptr<Database> OpenIndex(const std::filesystem::path& path);
-
-// The ranking function the search's order needs, on a connection that reads the index.
-void RegisterRanking(Database& db);
 
 } // namespace kj::index

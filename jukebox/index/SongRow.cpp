@@ -48,7 +48,10 @@ SongRow ReadSongRow(const std::string& path, std::int64_t size, std::int64_t mti
     row.disc = d.disc;
     row.year = d.year ? d.year : v1Year;
     row.seconds = d.seconds;
-    row.sortArtist = SortName(d.albumArtist.trimmed().isEmpty() ? text.artist : d.albumArtist);
+    const QString credit =
+        d.albumArtist.trimmed().isEmpty() ? text.artist : d.albumArtist.trimmed();
+    row.credit = credit.toStdString();
+    row.sortArtist = SortName(credit);
     return row;
 }
 

@@ -13,7 +13,8 @@ struct SongRow {
     std::string title, artist, albumArtist, album, genre;
     int track = 0, disc = 0, year = 0;
     double seconds = 0;
-    std::string sortArtist; // SortName of the album artist, else of the artist
+    std::string credit;     // the album artist, else the artist: the name it is browsed under
+    std::string sortArtist; // SortName(credit)
 };
 
 // The row of the file at `path`, whose size and modification time the caller has taken. Title,

@@ -18,12 +18,12 @@ public:
     explicit Writer(Database& db)
         : db_(db), insert_(db.Prepare("INSERT INTO songs(path, size, mtime, title, artist, "
                                       "album_artist, album, track, disc, year, genre, seconds, "
-                                      "sort_artist) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                                      "?10, ?11, ?12, ?13)")),
+                                      "credit, sort_artist) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                                      "?8, ?9, ?10, ?11, ?12, ?13, ?14)")),
           update_(db.Prepare("UPDATE songs SET path = ?1, size = ?2, mtime = ?3, title = ?4, "
                              "artist = ?5, album_artist = ?6, album = ?7, track = ?8, disc = ?9, "
-                             "year = ?10, genre = ?11, seconds = ?12, sort_artist = ?13 "
-                             "WHERE id = ?14")),
+                             "year = ?10, genre = ?11, seconds = ?12, credit = ?13, "
+                             "sort_artist = ?14 WHERE id = ?15")),
           remove_(db.Prepare("DELETE FROM songs WHERE id = ?1")) {}
 
     // The rows in one transaction; `ids[i]` is the row to replace, 0 for a new one.
@@ -34,9 +34,10 @@ public:
             const SongRow& r = rows[i];
             s.Bind(1, r.path).Bind(2, r.size).Bind(3, r.mtime).Bind(4, r.title).Bind(5, r.artist);
             s.Bind(6, r.albumArtist).Bind(7, r.album).Bind(8, r.track).Bind(9, r.disc);
-            s.Bind(10, r.year).Bind(11, r.genre).Bind(12, r.seconds).Bind(13, r.sortArtist);
+            s.Bind(10, r.year).Bind(11, r.genre).Bind(12, r.seconds).Bind(13, r.credit);
+            s.Bind(14, r.sortArtist);
             if (ids[i])
-                s.Bind(14, ids[i]);
+                s.Bind(15, ids[i]);
             s.Run();
         }
         t.Commit();
