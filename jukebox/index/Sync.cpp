@@ -2,6 +2,7 @@
 
 #include "jukebox/index/SongRow.h"
 
+#include <functional>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -16,29 +17,29 @@ struct Known {
 class Writer {
 public:
     explicit Writer(Database& db)
-        : db_(db), insert_(db.Prepare("INSERT INTO songs(path, size, mtime, title, artist, "
-                                      "album_artist, album, track, disc, year, genre, seconds, "
-                                      "credit, sort_artist) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
-                                      "?8, ?9, ?10, ?11, ?12, ?13, ?14)")),
-          update_(db.Prepare("UPDATE songs SET path = ?1, size = ?2, mtime = ?3, title = ?4, "
-                             "artist = ?5, album_artist = ?6, album = ?7, track = ?8, disc = ?9, "
-                             "year = ?10, genre = ?11, seconds = ?12, credit = ?13, "
-                             "sort_artist = ?14 WHERE id = ?15")),
+        : db_(db),
+          // By path: a song read again keeps its row, and with it its id.
+          upsert_(db.Prepare("INSERT INTO songs(path, size, mtime, title, artist, album_artist, "
+                             "album, track, disc, year, genre, seconds, credit, sort_artist) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) "
+                             "ON CONFLICT(path) DO UPDATE SET size = excluded.size, "
+                             "mtime = excluded.mtime, title = excluded.title, "
+                             "artist = excluded.artist, album_artist = excluded.album_artist, "
+                             "album = excluded.album, track = excluded.track, "
+                             "disc = excluded.disc, year = excluded.year, genre = excluded.genre, "
+                             "seconds = excluded.seconds, credit = excluded.credit, "
+                             "sort_artist = excluded.sort_artist")),
           remove_(db.Prepare("DELETE FROM songs WHERE id = ?1")) {}
 
-    // The rows in one transaction; `ids[i]` is the row to replace, 0 for a new one.
-    void Write(const std::vector<SongRow>& rows, const std::vector<std::int64_t>& ids) {
+    // The rows in one transaction.
+    void Write(const std::vector<SongRow>& rows) {
         Transaction t(db_);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            Statement& s = ids[i] ? update_ : insert_;
-            const SongRow& r = rows[i];
+        for (const SongRow& r : rows) {
+            Statement& s = upsert_;
             s.Bind(1, r.path).Bind(2, r.size).Bind(3, r.mtime).Bind(4, r.title).Bind(5, r.artist);
             s.Bind(6, r.albumArtist).Bind(7, r.album).Bind(8, r.track).Bind(9, r.disc);
             s.Bind(10, r.year).Bind(11, r.genre).Bind(12, r.seconds).Bind(13, r.credit);
-            s.Bind(14, r.sortArtist);
-            if (ids[i])
-                s.Bind(15, ids[i]);
-            s.Run();
+            s.Bind(14, r.sortArtist).Run();
         }
         t.Commit();
     }
@@ -52,14 +53,27 @@ public:
 
 private:
     Database& db_;
-    Statement insert_, update_, remove_;
+    Statement upsert_, remove_;
 };
 
-std::unordered_map<std::string, Known> KnownSongs(Database& db) {
-    std::unordered_map<std::string, Known> known;
+// The songs the index holds, by a hash of their path: a million paths kept as text would double
+// what the sync needs. A second path of the same hash (a chance in ten million at a million
+// songs) is told apart by its size and modification time, and written by its path: at worst it is
+// read again at each sync.
+using KnownSongs = std::unordered_map<std::uint64_t, Known>;
+
+std::uint64_t PathKey(const std::string& path) {
+    return std::hash<std::string>{}(path);
+}
+
+KnownSongs ReadKnownSongs(Database& db) {
+    KnownSongs known;
+    Statement count = db.Prepare("SELECT max(id) FROM songs");
+    if (count.Step())
+        known.reserve(std::size_t(count.Int(0)));
     Statement s = db.Prepare("SELECT path, id, size, mtime FROM songs");
     while (s.Step())
-        known.emplace(s.Text(0), Known{s.Int(1), s.Int(2), s.Int(3)});
+        known.emplace(PathKey(s.Text(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
     return known;
 }
 
@@ -67,17 +81,15 @@ std::unordered_map<std::string, Known> KnownSongs(Database& db) {
 
 SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
                 const SyncOptions& options) {
-    auto known = KnownSongs(db);
+    auto known = ReadKnownSongs(db);
     Writer writer(db);
     SyncCounts counts;
     const std::size_t total = playlist.size();
     std::vector<SongRow> rows;
-    std::vector<std::int64_t> ids;
     const auto flush = [&](std::size_t done) {
         if (!rows.empty())
-            writer.Write(rows, ids);
+            writer.Write(rows);
         rows.clear();
-        ids.clear();
         if (options.progress)
             options.progress(done, total);
     };
@@ -94,25 +106,26 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
             continue; // gone: its row, unseen, goes at the end
         const std::int64_t mtime =
             std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-        auto [it, isNew] = known.try_emplace(path, Known{0, 0, 0});
+        auto [it, isNew] = known.try_emplace(PathKey(path), Known{0, st.st_size, mtime});
         Known& k = it->second;
-        if (k.seen)
+        const bool same = !isNew && k.size == st.st_size && k.mtime == mtime;
+        if (k.seen && (same || isNew))
             continue; // the playlist names it twice
-        k.seen = true;
-        if (!isNew && k.size == st.st_size && k.mtime == mtime) {
+        if (!k.seen && same) {
+            k.seen = true;
             ++counts.unchanged;
             continue;
         }
-        ++(isNew ? counts.added : counts.changed);
+        ++(isNew || k.seen ? counts.added : counts.changed);
+        k = {k.id, st.st_size, mtime, true};
         rows.push_back(ReadSongRow(path, st.st_size, mtime, options.preferFullTags));
-        ids.push_back(k.id);
         if (rows.size() >= options.batch)
             flush(done);
     }
     flush(done);
 
     std::vector<std::int64_t> gone;
-    for (const auto& [path, k] : known)
+    for (const auto& [key, k] : known)
         if (!k.seen && k.id)
             gone.push_back(k.id);
     for (std::size_t i = 0; i < gone.size(); i += options.batch) {
