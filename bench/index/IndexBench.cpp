@@ -322,19 +322,20 @@ int Query(const std::string& dbPath, long count) {
         std::transform(s.begin(), s.end(), s.begin(), ::tolower);
         lower.push_back(std::move(s));
     }
-    const Times scan = TimeEach(typed, [&](const std::string& t) {
-        std::vector<std::string> words;
-        for (std::size_t a = 0, b; a < t.size(); a = b + 1) {
-            b = std::min(t.find(' ', a), t.size());
-            if (b > a)
-                words.push_back(t.substr(a, b - a));
-        }
-        std::size_t n = 0;
-        for (const auto& s : lower)
-            n += std::all_of(words.begin(), words.end(),
-                             [&](const std::string& w) { return WordStartIn(s, w); });
-        results += n;
-    });
+    const Times scan =
+        std::getenv("KJ_NO_SCAN") ? Times{} : TimeEach(typed, [&](const std::string& t) {
+            std::vector<std::string> words;
+            for (std::size_t a = 0, b; a < t.size(); a = b + 1) {
+                b = std::min(t.find(' ', a), t.size());
+                if (b > a)
+                    words.push_back(t.substr(a, b - a));
+            }
+            std::size_t n = 0;
+            for (const auto& s : lower)
+                n += std::all_of(words.begin(), words.end(),
+                                 [&](const std::string& w) { return WordStartIn(s, w); });
+            results += n;
+        });
 
     std::uintmax_t size = std::filesystem::file_size(db);
     std::error_code ec;

@@ -15,6 +15,7 @@ constexpr const char* kSongColumns = "id, path, title, artist, album_artist, alb
 // The library's order, which browse and search share.
 constexpr const char* kOrder = "sort_artist, credit, album, disc, track, id";
 constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kRecentAnswers = 512;
 
 Song SongAt(const Statement& row) {
     return {row.Int(0),      row.Text(1),     row.Text(2), row.Text(3),
@@ -51,6 +52,7 @@ bool Holds(const std::vector<SongId>& ascending, std::size_t& at, SongId id) {
 LibraryCatalog::LibraryCatalog(const std::filesystem::path& path)
     : db_(std::make_unique<Database>(path, false)),
       matching_(db_->Prepare("SELECT rowid FROM songs_text WHERE songs_text MATCH ?1")),
+      dataVersion_(db_->Prepare("PRAGMA data_version")),
       artists_(db_->Prepare("SELECT credit, sort_artist, count(*) FROM songs WHERE credit <> '' "
                             "GROUP BY sort_artist, credit ORDER BY sort_artist, credit")),
       albums_(db_->Prepare("SELECT album, count(*), max(year) FROM songs WHERE sort_artist = ?1 "
@@ -73,6 +75,7 @@ void LibraryCatalog::Refresh() {
             place[id] = n;
         }
         place_ = std::move(place);
+        recent_.clear();
         return 0;
     });
 }
@@ -93,40 +96,21 @@ std::vector<Song> LibraryCatalog::Search(std::string_view typed, std::size_t lim
         const std::string query = MatchQuery(typed);
         if (query.empty() || limit == 0)
             return found;
-        // Songs whose title holds every word, then whose artist does, then whose album does,
-        // then the rest, each in the library's order. A group that fills the answer ends the
-        // search: a guest's first letter asks the title's index alone.
-        const std::string groups[] = {"{title} : (" + query + ")", "{artist} : (" + query + ")",
-                                      "{album} : (" + query + ")", query};
-        std::vector<SongId> chosen, earlier; // earlier: every song of the groups before, ascending
-        for (const std::string& group : groups) {
-            const std::vector<SongId> ids = Matching(group);
-            std::vector<std::pair<std::uint64_t, SongId>> ranked;
-            std::size_t at = 0;
-            for (const SongId id : ids) {
-                if (Holds(earlier, at, id))
-                    continue;
-                const auto i = std::size_t(id);
-                // A song added after the order was read comes after the others, by id.
-                ranked.emplace_back(i < place_.size() && place_[i] != kNoPlace
-                                        ? place_[i]
-                                        : kNoPlace + std::uint64_t(id),
-                                    id);
-            }
-            const auto end =
-                ranked.begin() + std::ptrdiff_t(std::min(limit - chosen.size(), ranked.size()));
-            std::partial_sort(ranked.begin(), end, ranked.end());
-            for (auto it = ranked.begin(); it != end; ++it)
-                chosen.push_back(it->second);
-            if (chosen.size() == limit)
-                break;
-            std::vector<SongId> both;
-            both.reserve(earlier.size() + ids.size());
-            std::set_union(earlier.begin(), earlier.end(), ids.begin(), ids.end(),
-                           std::back_inserter(both));
-            earlier = std::move(both);
+        // The answers given since the index last changed: a guest's first letters come again
+        // and again, and a key taken back asks what was asked before.
+        dataVersion_.Step();
+        if (const std::int64_t version = dataVersion_.Int(0); version != version_) {
+            version_ = version;
+            recent_.clear();
         }
-        for (const SongId id : chosen) {
+        dataVersion_.Reset();
+        auto answer = recent_.find({query, limit});
+        if (answer == recent_.end()) {
+            if (recent_.size() >= kRecentAnswers)
+                recent_.clear();
+            answer = recent_.emplace(std::pair{query, limit}, Choose(query, limit)).first;
+        }
+        for (const SongId id : answer->second) {
             find_.Bind(1, std::int64_t(id));
             if (find_.Step())
                 found.push_back(SongAt(find_));
@@ -134,6 +118,43 @@ std::vector<Song> LibraryCatalog::Search(std::string_view typed, std::size_t lim
         }
         return found;
     });
+}
+
+std::vector<SongId> LibraryCatalog::Choose(const std::string& query, std::size_t limit) const {
+    // Songs whose title holds every word, then whose artist does, then whose album does,
+    // then the rest, each in the library's order. A group that fills the answer ends the
+    // search: a guest's first letter asks the title's index alone.
+    const std::string groups[] = {"{title} : (" + query + ")", "{artist} : (" + query + ")",
+                                  "{album} : (" + query + ")", query};
+    std::vector<SongId> chosen, earlier; // earlier: every song of the groups before, ascending
+    for (const std::string& group : groups) {
+        const std::vector<SongId> ids = Matching(group);
+        std::vector<std::pair<std::uint64_t, SongId>> ranked;
+        std::size_t at = 0;
+        for (const SongId id : ids) {
+            if (Holds(earlier, at, id))
+                continue;
+            const auto i = std::size_t(id);
+            // A song added after the order was read comes after the others, by id.
+            ranked.emplace_back(i < place_.size() && place_[i] != kNoPlace
+                                    ? place_[i]
+                                    : kNoPlace + std::uint64_t(id),
+                                id);
+        }
+        const auto end =
+            ranked.begin() + std::ptrdiff_t(std::min(limit - chosen.size(), ranked.size()));
+        std::partial_sort(ranked.begin(), end, ranked.end());
+        for (auto it = ranked.begin(); it != end; ++it)
+            chosen.push_back(it->second);
+        if (chosen.size() == limit)
+            break;
+        std::vector<SongId> both;
+        both.reserve(earlier.size() + ids.size());
+        std::set_union(earlier.begin(), earlier.end(), ids.begin(), ids.end(),
+                       std::back_inserter(both));
+        earlier = std::move(both);
+    }
+    return chosen;
 }
 
 std::vector<Artist> LibraryCatalog::Artists() const {

@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kj::index {
@@ -34,10 +37,15 @@ public:
 private:
     // The ids the full-text query `match` finds, ascending.
     std::vector<SongId> Matching(const std::string& match) const;
+    // The first `limit` ids of the search for the full-text query `query`, in order.
+    std::vector<SongId> Choose(const std::string& query, std::size_t limit) const;
 
     std::unique_ptr<Database> db_;
-    mutable Statement matching_, artists_, albums_, songs_, find_;
+    mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_;
     std::vector<std::uint32_t> place_; // by id: the song's place in the library's order
+    // Searches answered since the file last changed (its data_version), by query and limit.
+    mutable std::map<std::pair<std::string, std::size_t>, std::vector<SongId>> recent_;
+    mutable std::int64_t version_ = -1;
 };
 
 } // namespace kj::index

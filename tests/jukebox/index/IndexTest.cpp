@@ -283,7 +283,12 @@ TEST_F(IndexTest, ResyncReadsChangedFilesAndDropsVanishedOnes) {
     std::filesystem::copy_file(Path(*songs_, "covers.ogg"), b);
     std::filesystem::copy_file(Path(*songs_, "tokyo.flac"), c);
     std::filesystem::copy_file(Path(*songs_, "Nobody - Untagged.flac"), d);
-    EXPECT_EQ(SyncWith({a, b, c}).added, 3u);
+    EXPECT_EQ(SyncWith({a, c}).added, 2u);
+    const LibraryCatalog open(DbPath());
+    EXPECT_TRUE(open.Search("yesterday", 10).empty());
+    EXPECT_EQ(SyncWith({a, b, c}).added, 1u);
+    // A catalog kept open answers from what the sync has written since.
+    EXPECT_EQ(Titles(open.Search("yesterday", 10)), std::vector<std::string>{"Yesterday"});
     const SongId id = LibraryCatalog(DbPath()).Search("revolution", 1).at(0).id;
 
     // Retagged (its time set on, so that a change within the same second counts too), gone, new.
