@@ -142,6 +142,7 @@ int Build(const std::string& folder, long count) {
 }
 
 double FindSeconds(const std::string& root) {
+    std::fflush(stdout); // the child must not print what is buffered again
     const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {

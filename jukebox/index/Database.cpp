@@ -107,10 +107,14 @@ double Statement::Real(int column) const {
 }
 
 std::string Statement::Text(int column) const {
+    return std::string(View(column));
+}
+
+std::string_view Statement::View(int column) const {
     const auto* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text),
-                              std::size_t(sqlite3_column_bytes(stmt_, column)))
-                : std::string();
+    return text ? std::string_view(reinterpret_cast<const char*>(text),
+                                   std::size_t(sqlite3_column_bytes(stmt_, column)))
+                : std::string_view();
 }
 
 Transaction::Transaction(Database& db) : db_(db) {

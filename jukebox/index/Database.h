@@ -67,6 +67,8 @@ public:
     std::int64_t Int(int column) const;
     double Real(int column) const;
     std::string Text(int column) const;
+    // The text of `column` in place: valid until the next Step or Reset.
+    std::string_view View(int column) const;
 
 private:
     sqlite3* db_;

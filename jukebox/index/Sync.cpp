@@ -2,8 +2,10 @@
 
 #include "jukebox/index/SongRow.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace kj::index {
@@ -62,8 +64,8 @@ private:
 // read again at each sync.
 using KnownSongs = std::unordered_map<std::uint64_t, Known>;
 
-std::uint64_t PathKey(const std::string& path) {
-    return std::hash<std::string>{}(path);
+std::uint64_t PathKey(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
 }
 
 KnownSongs ReadKnownSongs(Database& db) {
@@ -73,9 +75,43 @@ KnownSongs ReadKnownSongs(Database& db) {
         known.reserve(std::size_t(count.Int(0)));
     Statement s = db.Prepare("SELECT path, id, size, mtime FROM songs");
     while (s.Step())
-        known.emplace(PathKey(s.Text(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
+        known.emplace(PathKey(s.View(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
     return known;
 }
+
+// Files looked up through their folder, opened once for the songs that follow in it (a playlist
+// lists a folder's songs together): each look-up then walks one name, not the whole path.
+class FolderStat {
+public:
+    FolderStat() = default;
+    ~FolderStat() { Close(); }
+    FolderStat(const FolderStat&) = delete;
+    FolderStat& operator=(const FolderStat&) = delete;
+
+    bool operator()(const std::string& path, struct stat& st) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return ::stat(path.c_str(), &st) == 0;
+        const std::string_view folder(path.data(), slash + 1);
+        if (folder != folder_) {
+            Close();
+            folder_ = folder;
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd_ < 0)
+            return ::stat(path.c_str(), &st) == 0;
+        return ::fstatat(fd_, path.c_str() + slash + 1, &st, 0) == 0;
+    }
+
+private:
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    std::string folder_;
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -95,6 +131,7 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
     };
 
     std::size_t done = 0;
+    FolderStat statOf;
     for (const std::string& path : playlist) {
         if (options.stop && options.stop->load(std::memory_order_relaxed)) {
             flush(done);
@@ -102,7 +139,7 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
         }
         ++done;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!statOf(path, st) || !S_ISREG(st.st_mode))
             continue; // gone: its row, unseen, goes at the end
         const std::int64_t mtime =
             std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
