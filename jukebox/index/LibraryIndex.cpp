@@ -5,19 +5,17 @@
 #include "jukebox/index/Sync.h"
 
 #include <cstdio>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace kj::index {
 namespace {
 
-// The worker yields the processors to everything else: play, the window, the player.
+// The worker yields the processors to everything else: play, the window, the player. The
+// lowest nice value rather than the idle class: a machine kept busy must still let the worker
+// reach its stop, or the shutdown would wait for it.
 void LowerThisThreadsPriority() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        ::setpriority(PRIO_PROCESS, ::gettid(), 19);
+    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
 }
 
 // The file and what SQLite keeps beside it moved aside, so that the next open starts afresh.

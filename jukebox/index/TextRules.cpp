@@ -21,6 +21,7 @@ std::string SortName(const QString& artist) {
 std::string MatchQuery(std::string_view typed) {
     const QString text = QString::fromUtf8(typed.data(), qsizetype(typed.size()));
     std::string query;
+    int words = 0;
     for (const QString& word :
          text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         bool hasWordCharacter = false;
@@ -28,6 +29,8 @@ std::string MatchQuery(std::string_view typed) {
             hasWordCharacter = hasWordCharacter || c.isLetterOrNumber();
         if (!hasWordCharacter)
             continue;
+        if (++words > kMaxTypedWords)
+            break;
         if (!query.empty())
             query += ' ';
         query += '"';

@@ -12,6 +12,10 @@ namespace kj::index {
 // a leading "The " dropped ("The Beatles" sorts as "beatles").
 std::string SortName(const QString& artist);
 
+// Words of a typed text past this many are not looked for: a text sent from afar may hold
+// thousands, and each costs a look-up.
+inline constexpr int kMaxTypedWords = 16;
+
 // The full-text query for `typed`: each word a quoted phrase whose last token may be a word's
 // start, all of them required. Words with no letter or digit are left out; empty when none is
 // left. Quotes, stars and words like NEAR or OR are only text inside the phrases.

@@ -201,6 +201,11 @@ TEST_F(IndexTest, TypedTextIsNeverQuerySyntax) {
                               "rev AND", "'; DROP TABLE songs; --", "\"", "*", "\"\"*", "NEAR"})
         EXPECT_TRUE(catalog.Search(typed, 10).empty()) << typed;
     EXPECT_EQ(catalog.Search("rev", 10).size(), 2u); // nothing was dropped
+    // Thousands of words, as a remote could send them: the first few are looked for.
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "rev ";
+    EXPECT_EQ(Titles(catalog.Search(many + "zzz", 10)), revolution);
 }
 
 TEST_F(IndexTest, BrowsesArtistsAlbumsAndSongsWithACompilationOnce) {
