@@ -49,7 +49,19 @@ bool Holds(const std::vector<SongId>& ascending, std::size_t& at, SongId id) {
 
 } // namespace
 
-LibraryCatalog::LibraryCatalog(const std::filesystem::path& path)
+LibraryOrder ReadOrder(Database& db) {
+    LibraryOrder place;
+    Statement order = db.Prepare(Sql({"SELECT id FROM songs ORDER BY ", kOrder}));
+    for (std::uint32_t n = 0; order.Step(); ++n) {
+        const auto id = std::size_t(order.Int(0));
+        if (id >= place.size())
+            place.resize(std::max(id + 1, place.size() * 3 / 2), kNoPlace);
+        place[id] = n;
+    }
+    return place;
+}
+
+LibraryCatalog::LibraryCatalog(const std::filesystem::path& path, bool readOrder)
     : db_(std::make_unique<Database>(path, false)),
       matching_(db_->Prepare("SELECT rowid FROM songs_text WHERE songs_text MATCH ?1")),
       dataVersion_(db_->Prepare("PRAGMA data_version")),
@@ -61,23 +73,20 @@ LibraryCatalog::LibraryCatalog(const std::filesystem::path& path)
                                " FROM songs WHERE sort_artist = ?1 AND credit = ?2 AND album = ?3 "
                                "ORDER BY disc, track, title, id"}))),
       find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))) {
-    Refresh();
+    if (readOrder)
+        Refresh();
 }
 
 void LibraryCatalog::Refresh() {
     Answer([&] {
-        std::vector<std::uint32_t> place;
-        Statement order = db_->Prepare(Sql({"SELECT id FROM songs ORDER BY ", kOrder}));
-        for (std::uint32_t n = 0; order.Step(); ++n) {
-            const auto id = std::size_t(order.Int(0));
-            if (id >= place.size())
-                place.resize(std::max(id + 1, place.size() * 3 / 2), kNoPlace);
-            place[id] = n;
-        }
-        place_ = std::move(place);
-        recent_.clear();
+        SetOrder(ReadOrder(*db_));
         return 0;
     });
+}
+
+void LibraryCatalog::SetOrder(LibraryOrder order) {
+    place_ = std::move(order);
+    recent_.clear();
 }
 
 std::vector<SongId> LibraryCatalog::Matching(const std::string& match) const {

@@ -4,7 +4,7 @@
 // Search finds the matching songs in the full-text index alone and orders them by each song's
 // place in the library's order (artist's sort name, artist, album, disc, track), kept in memory:
 // no song row is read but the few it returns. Songs a sync adds after that order was read come
-// after the others until Refresh().
+// after the others until a new order is read.
 #pragma once
 
 #include "jukebox/index/Catalog.h"
@@ -20,10 +20,16 @@
 
 namespace kj::index {
 
+// By song id: the song's place in the library's order.
+using LibraryOrder = std::vector<std::uint32_t>;
+// Throws DatabaseError.
+LibraryOrder ReadOrder(Database& db);
+
 class LibraryCatalog : public Catalog {
 public:
-    // Opens the index at `path`, which OpenIndex has made. Throws DatabaseError.
-    explicit LibraryCatalog(const std::filesystem::path& path);
+    // Opens the index at `path`, which OpenIndex has made; without `readOrder`, the order is
+    // given later through SetOrder (read on another thread). Throws DatabaseError.
+    explicit LibraryCatalog(const std::filesystem::path& path, bool readOrder = true);
 
     std::vector<Song> Search(std::string_view typed, std::size_t limit) const override;
     std::vector<Artist> Artists() const override;
@@ -33,6 +39,7 @@ public:
 
     // Reads the library's order again (after a sync has added songs).
     void Refresh();
+    void SetOrder(LibraryOrder order);
 
 private:
     // The ids the full-text query `match` finds, ascending.
@@ -42,7 +49,7 @@ private:
 
     std::unique_ptr<Database> db_;
     mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_;
-    std::vector<std::uint32_t> place_; // by id: the song's place in the library's order
+    LibraryOrder place_;
     // Searches answered since the file last changed (its data_version), by query and limit.
     mutable std::map<std::pair<std::string, std::size_t>, std::vector<SongId>> recent_;
     mutable std::int64_t version_ = -1;

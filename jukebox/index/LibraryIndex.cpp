@@ -69,8 +69,16 @@ void LibraryIndex::Run(std::vector<std::string> playlist, bool preferFullTags) {
     for (int attempt = 0; attempt < 2 && !stop_; ++attempt) {
         try {
             const auto db = OpenIndex(file_);
+            const auto publish = [&] {
+                LibraryOrder order = ReadOrder(*db);
+                const std::lock_guard lock(orderLock_);
+                order_ = std::move(order);
+            };
+            publish(); // the songs a run before has left
             ++generation_;
             Sync(*db, playlist, options);
+            if (!stop_)
+                publish(); // the songs this sync has added take their places
             break;
         } catch (const DatabaseError& e) {
             if (!e.damaged() || attempt > 0) {
@@ -88,20 +96,21 @@ LibraryIndex::Progress LibraryIndex::progress() const {
 }
 
 const Catalog* LibraryIndex::Reader() const {
-    const int now = generation_;
-    const bool finished = finished_;
-    if (now != readerGeneration_) {
+    if (const int now = generation_; now != readerGeneration_) {
         reader_.reset();
         try {
-            reader_ = std::make_unique<LibraryCatalog>(file_);
+            reader_ = std::make_unique<LibraryCatalog>(file_, false);
             readerGeneration_ = now;
-            readerInLine_ = finished;
         } catch (const DatabaseError&) {
             // Asked again at the next query.
         }
-    } else if (reader_ && finished && !readerInLine_) {
-        reader_->Refresh(); // the songs the sync added take their places
-        readerInLine_ = true;
+    }
+    if (reader_) {
+        const std::lock_guard lock(orderLock_);
+        if (order_) {
+            reader_->SetOrder(std::move(*order_));
+            order_.reset();
+        }
     }
     return reader_.get();
 }

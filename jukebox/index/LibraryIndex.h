@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 namespace kj::index {
 
 class LibraryCatalog;
+using LibraryOrder = std::vector<std::uint32_t>;
 
 class LibraryIndex : public Catalog {
 public:
@@ -55,7 +59,10 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<int> generation_{0}; // raised each time the worker has (re)made the file
     mutable int readerGeneration_ = 0;
-    mutable bool readerInLine_ = false; // the reader's order read after the sync had finished
+    // The library's order as the worker read it last (at 1,000,000 songs half a second's work,
+    // kept off the thread that asks), until the reader takes it.
+    mutable std::mutex orderLock_;
+    mutable std::optional<LibraryOrder> order_;
     mutable std::unique_ptr<LibraryCatalog> reader_;
     std::thread worker_; // last: started once everything it uses is made
 };
