@@ -7,6 +7,7 @@
 #include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/controller/JukeboxView.h"
+#include "jukebox/index/LibraryIndex.h"
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
@@ -106,6 +107,11 @@ public:
     bool PlayNextRequest();
     bool RandomAtSongEnd() const;
 
+    // ---- The library's index (Index.cpp) ---------------------------------------------------
+    // The index's queries: null without "Index=1". Before the first sync has opened the index
+    // every query answers nothing.
+    const index::Catalog* Catalog() const { return index_.get(); }
+
 private:
     // Keys.cpp
     void RunCommand(const browser::KeyCommand& key);
@@ -127,6 +133,9 @@ private:
     void InsertCoin();
     void VenueChanged(bool showPlaces);
     std::optional<library::Position> PlayingEntry() const;
+    // Index.cpp
+    void StartIndex();
+    void ShowIndexProgress();
 
     JukeboxView& view_;
     std::unique_ptr<winamp::PlayerLink> player_;
@@ -157,6 +166,12 @@ private:
     std::chrono::steady_clock::time_point soundAsked_;
     bool playerAnswered_ = true;
     std::int64_t playerCurrent_ = 0;
+
+    // The index with its worker (after the boot has started the first song), the status text it
+    // took over, the progress it showed there last, and whether it has finished.
+    std::unique_ptr<index::LibraryIndex> index_;
+    std::string statusBeforeIndex_, indexShown_;
+    bool indexDone_ = false;
 };
 
 } // namespace kj

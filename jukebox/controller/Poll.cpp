@@ -8,6 +8,7 @@ namespace kj {
 
 void Controller::PollTick() {
     polling_ = true; // the poll's timer is on
+    ShowIndexProgress();
     if (player_->Polling())
         return;
     const auto now = std::chrono::steady_clock::now();

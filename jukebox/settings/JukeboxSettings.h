@@ -25,6 +25,7 @@ struct JukeboxSettings {
     bool bootProgress = false;   // "BootProgress"
     bool batchHandOver = false;  // "BatchHandOver"
     bool preferFullTags = false; // "PreferFullTags"
+    bool index = false;          // "Index"
     venue::VenueSettings venue;  // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom"
 
     // Section "controls": each command's key code as written (the key map converts them).

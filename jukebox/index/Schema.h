@@ -1,0 +1,20 @@
+// The tables of "library.db": one row per song, and the full-text index over its title, artist
+// and album kept in step by triggers. The layout's version is the file's user_version; a file of
+// another version is emptied and built again.
+#pragma once
+
+#include "jukebox/index/Database.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace kj::index {
+
+inline constexpr const char* kLibraryFile = "library.db";
+inline constexpr int kSchemaVersion = 1;
+
+// The index at `path` opened for reading and writing, in WAL mode, made or brought to this
+// version's layout. Throws DatabaseError.
+std::unique_ptr<Database> OpenIndex(const std::filesystem::path& path);
+
+} // namespace kj::index
