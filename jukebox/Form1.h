@@ -17,6 +17,7 @@
 #include "jukebox/core/Layout.h"
 #include "jukebox/core/Settings.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/search/widgets/FinderWidgets.h"
 #include "jukebox/visualizer/Driver.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "jukebox/visualizer/VisualizerState.h"
@@ -114,11 +115,18 @@ private:
     void CatchStopSignals();
 
     Screen screen_{this};
+    // Over the screen's elements while a search or browse is open.
+    search::SearchLineView searchLine_{this};
+    search::LetterGridView letterGrid_{this};
     std::unique_ptr<Controller> controller_;
     std::unique_ptr<StopSignals> stopSignals_;
     std::unique_ptr<QSocketNotifier> stopNotifier_;
 
 public:
+    // The search line and the letter grid as shown.
+    const search::SearchLineView& SearchLine() const { return searchLine_; }
+    const search::LetterGridView& LetterGrid() const { return letterGrid_; }
+
     // ---- Screen layout and look (Form1Look.cpp) ------------------------------------------
     // Puts the cursor frame's left and top on card `Index` (0..9); other indexes leave it.
     void MoveCursor(int Index);
@@ -144,6 +152,9 @@ private:
     void ShowSelection(int card) override { MoveCursor(card); }
     void ShowFrame() override;
     void HideFrameSoon() override;
+    void HideFrameAfter(double seconds) override;
+    void ShowSearchLine(const std::string& line) override;
+    void ShowLetterGrid(int cursor) override;
     void ShowVolume(const Dynamic&) override { PlaceVolumeSlider(); }
     void ShowStatus(const std::string& text, StatusFor lasts) override;
     void ShowCounts(const std::string& counts) override;
