@@ -93,6 +93,7 @@ void Controller::Boot() {
         ShowEmptyLibrary();
     }
     SearchForFirstSong();
+    StartIndex(); // the first song has been started: the index never delays it
 
     polling_ = true;
     view_.StartPolling();

@@ -48,7 +48,7 @@ void Controller::PlayCard(int card) {
         finder_.Select(card);
         const search::Item* item = finder_.ItemOn(card);
         const bool song = item && item->song;
-        entry = finder_.Choose(card, *catalog_, entries_);
+        entry = finder_.Choose(card, *Searched(), entries_);
         if (!song) {
             ShowFinderPage();
             ShowFinderLine();

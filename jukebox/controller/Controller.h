@@ -7,6 +7,7 @@
 #include "jukebox/browser/keys/HeldKey.h"
 #include "jukebox/browser/keys/KeyDispatch.h"
 #include "jukebox/controller/JukeboxView.h"
+#include "jukebox/index/LibraryIndex.h"
 #include "jukebox/library/BootProgress.h"
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
@@ -80,8 +81,8 @@ public:
     void ShowCoversOf(const std::string& songPath);
 
     // ---- Finding a song (Find.cpp) ----------------------------------------------------------
-    // The tag index the search line and browse ask; none (the index off) leaves their keys
-    // without effect but a note on the status line.
+    // The search line and browse ask the jukebox's own index ("Index=1"), or `catalog` once
+    // given here. With neither their keys only say so on the status line.
     void UseCatalog(const index::Catalog* catalog) { catalog_ = catalog; }
     // The search line and browse: what they list replaces the page until they close.
     const search::Finder& Finder() const { return finder_; }
@@ -126,6 +127,11 @@ public:
     bool PlayNextRequest();
     bool RandomAtSongEnd() const;
 
+    // ---- The library's index (Index.cpp) ---------------------------------------------------
+    // The index's queries: null without "Index=1". Before the first sync has opened the index
+    // every query answers nothing.
+    const index::Catalog* Catalog() const { return index_.get(); }
+
 private:
     // Keys.cpp
     void RunCommand(const browser::KeyCommand& key);
@@ -155,6 +161,7 @@ private:
     void ShowFinderLine();
     void ChooseOnGrid(char key);
     void ShowTypedNumber();
+    const index::Catalog* Searched() const { return catalog_ ? catalog_ : Catalog(); }
     // Library.cpp
     bool BuildLibrary();
     void AddSongsToWinamp(const std::vector<std::string>& songs);
@@ -164,6 +171,9 @@ private:
     void InsertCoin();
     void VenueChanged(bool showPlaces);
     std::optional<library::Position> PlayingEntry() const;
+    // Index.cpp
+    void StartIndex();
+    void ShowIndexProgress();
 
     JukeboxView& view_;
     std::unique_ptr<winamp::PlayerLink> player_;
@@ -208,6 +218,12 @@ private:
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::time_point lastKeyAt_;
     std::optional<std::int64_t> pendingFollow_;
+
+    // The index with its worker (after the boot has started the first song), the status text it
+    // took over, the progress it showed there last, and whether it has finished.
+    std::unique_ptr<index::LibraryIndex> index_;
+    std::string statusBeforeIndex_, indexShown_;
+    bool indexDone_ = false;
 };
 
 } // namespace kj

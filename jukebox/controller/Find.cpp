@@ -37,7 +37,7 @@ std::string Joined(const std::string& a, const std::string& b) {
 // Keys that steer whatever shows (escape, enter, the arrows and page keys, search, browse, back)
 // keep their command; any other letter, digit or space types.
 bool Controller::TypeKey(int virtualKey) {
-    if (!finder_.Open() || !catalog_)
+    if (!finder_.Open() || !Searched())
         return false;
     const char c = TypedBy(virtualKey);
     if (c == '\0')
@@ -77,9 +77,9 @@ bool Controller::TypeKey(int virtualKey) {
     if (c == '\b') {
         if (finder_.typed().empty())
             return false;
-        finder_.Erase(*catalog_, entries_);
+        finder_.Erase(*Searched(), entries_);
     } else {
-        finder_.Type(c, *catalog_, entries_);
+        finder_.Type(c, *Searched(), entries_);
     }
     ShowFinderPage();
     ShowFinderLine();
@@ -91,7 +91,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
     case Command::Search:
         if (finder_.level() == search::Level::Search)
             CloseFinder();
-        else if (finder_.level() == search::Level::Artists && catalog_) {
+        else if (finder_.level() == search::Level::Artists && Searched()) {
             // Browse's artists: the grid picks the letter to jump to.
             grid_.Reset();
             gridShown_ = true;
@@ -113,7 +113,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
             view_.ShowLetterGrid(-1);
             return true;
         }
-        finder_.Back(*catalog_);
+        finder_.Back(*Searched());
         if (!finder_.Open()) {
             CloseFinder();
             return true;
@@ -158,7 +158,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
 }
 
 void Controller::OpenFinder(bool browse) {
-    if (!catalog_) {
+    if (!Searched()) {
         ShowStatus("Search needs the library index (Index=1)", StatusFor::Moment);
         return;
     }
@@ -167,7 +167,7 @@ void Controller::OpenFinder(bool browse) {
     entries_.Update(model_.PlayList1.items());
     gridShown_ = false;
     if (browse) {
-        finder_.StartBrowse(*catalog_);
+        finder_.StartBrowse(*Searched());
     } else {
         finder_.StartSearch();
         gridShown_ = !keyboardSeen_;
@@ -251,9 +251,9 @@ void Controller::ChooseOnGrid(char key) {
     if (finder_.level() != search::Level::Search)
         return;
     if (key == LetterGrid::kDelete)
-        finder_.Erase(*catalog_, entries_);
+        finder_.Erase(*Searched(), entries_);
     else
-        finder_.Type(key, *catalog_, entries_);
+        finder_.Type(key, *Searched(), entries_);
     ShowFinderPage();
     ShowFinderLine();
 }

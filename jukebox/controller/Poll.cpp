@@ -10,6 +10,7 @@ namespace kj {
 
 void Controller::PollTick() {
     polling_ = true; // the poll's timer is on
+    ShowIndexProgress();
     // A song change the page waited with is followed once the keys have rested.
     if (pendingFollow_ && !finder_.Open() &&
         clock_() - lastKeyAt_ >= std::chrono::duration<double>(settings_.followDelaySeconds))

@@ -20,6 +20,7 @@ inline constexpr const char* kSuperRandom = "SuperRandom";
 inline constexpr const char* kBootProgress = "BootProgress";
 inline constexpr const char* kBatchHandOver = "BatchHandOver";
 inline constexpr const char* kPreferFullTags = "PreferFullTags";
+inline constexpr const char* kIndex = "Index"; // the library's tag index, "library.db"
 inline constexpr const char* kQueue = "Queue";
 inline constexpr const char* kMaxQueue = "MaxQueue";
 inline constexpr const char* kCredits = "Credits";

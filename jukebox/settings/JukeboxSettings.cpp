@@ -24,6 +24,7 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.bootProgress = SwitchFromText(read(kMain, kBootProgress));
     s.batchHandOver = SwitchFromText(read(kMain, kBatchHandOver));
     s.preferFullTags = SwitchFromText(read(kMain, kPreferFullTags));
+    s.index = SwitchFromText(read(kMain, kIndex));
     s.venue.queue = SwitchFromText(read(kMain, kQueue));
     s.venue.maxQueue = std::size_t(CountFromText(read(kMain, kMaxQueue), venue::kDefaultMaxQueue));
     s.venue.credits = SwitchFromText(read(kMain, kCredits));

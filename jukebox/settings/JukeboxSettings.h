@@ -25,6 +25,7 @@ struct JukeboxSettings {
     bool bootProgress = false;   // "BootProgress"
     bool batchHandOver = false;  // "BatchHandOver"
     bool preferFullTags = false; // "PreferFullTags"
+    bool index = false;          // "Index"
     venue::VenueSettings venue;  // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom"
 
     // How a guest chooses. "CursorSeconds": the frame hides that long after the last key, every

@@ -7,13 +7,16 @@
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
+#include <taglib/asftag.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
@@ -25,18 +28,19 @@ namespace {
 // A song opened for reading only (TagLib opens a file for writing whenever it may), its tags
 // parsed and its audio left alone.
 struct OpenSong {
-    explicit OpenSong(const std::string& path) : stream(path, kMaxTagBytes), ref(&stream, false) {}
+    explicit OpenSong(const std::string& path, bool audio = false)
+        : stream(path, kMaxTagBytes), ref(&stream, audio, TagLib::AudioProperties::Fast) {}
     GuardedStream stream; // outlives ref, which reads through it
     TagLib::FileRef ref;
 };
 
 // The song opened for reading its tags; null for what is no regular file, has tags too large to
 // read, or is of no format TagLib knows.
-std::unique_ptr<OpenSong> Open(const std::string& path) {
+std::unique_ptr<OpenSong> Open(const std::string& path, bool audio = false) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return nullptr;
-    auto song = std::make_unique<OpenSong>(path);
+    auto song = std::make_unique<OpenSong>(path, audio);
     return song->ref.isNull() || song->stream.overrun() ? nullptr : std::move(song);
 }
 
@@ -120,7 +124,65 @@ void AddApe(TagLib::APE::Tag* tag, std::vector<Picture>& out) {
     }
 }
 
+// The number a field starts with ("3/12", "2004-05-01"); 0 for none.
+int LeadingNumber(const TagLib::String& s) {
+    const std::string text = s.to8Bit(true);
+    int n = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100000; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+// A tag's fields by name: each kind of tag maps its own frames, atoms or keys to the names.
+TagLib::PropertyMap PropertiesOf(const TagLib::Tag* t) {
+    if (const auto* id3 = dynamic_cast<const TagLib::ID3v2::Tag*>(t))
+        return id3->properties();
+    if (const auto* xiph = dynamic_cast<const TagLib::Ogg::XiphComment*>(t))
+        return xiph->properties();
+    if (const auto* ape = dynamic_cast<const TagLib::APE::Tag*>(t))
+        return ape->properties();
+    if (const auto* mp4 = dynamic_cast<const TagLib::MP4::Tag*>(t))
+        return mp4->properties();
+    if (const auto* asf = dynamic_cast<const TagLib::ASF::Tag*>(t))
+        return asf->properties();
+    return t->properties();
+}
+
+// The first non-empty value of a named property across the tags (ALBUMARTIST, DISCNUMBER, ...).
+TagLib::String FirstProperty(const std::vector<TagLib::PropertyMap>& maps, const char* key) {
+    for (const TagLib::PropertyMap& map : maps)
+        if (const auto it = map.find(key); it != map.end())
+            for (const TagLib::String& value : it->second)
+                if (!value.isEmpty())
+                    return value;
+    return {};
+}
+
 } // namespace
+
+SongDetails ReadDetails(const std::string& path) {
+    const auto song = Open(path, true);
+    if (!song)
+        return {};
+    const auto tags = TagsOf(song->ref.file());
+    std::vector<TagLib::PropertyMap> maps;
+    for (TagLib::Tag* t : tags)
+        maps.push_back(PropertiesOf(t));
+    SongDetails d;
+    d.text = {FirstOf(tags, &TagLib::Tag::title), FirstOf(tags, &TagLib::Tag::artist),
+              FirstOf(tags, &TagLib::Tag::album)};
+    d.albumArtist = Text(FirstProperty(maps, "ALBUMARTIST"));
+    d.genre = FirstOf(tags, &TagLib::Tag::genre);
+    d.track = LeadingNumber(FirstProperty(maps, "TRACKNUMBER"));
+    d.disc = LeadingNumber(FirstProperty(maps, "DISCNUMBER"));
+    d.year = LeadingNumber(FirstProperty(maps, "DATE"));
+    if (const TagLib::AudioProperties* audio = song->ref.audioProperties())
+        d.seconds = audio->lengthInMilliseconds() / 1000.0;
+    return d;
+}
 
 SongText ReadText(const std::string& path) {
     const auto song = Open(path);

@@ -29,6 +29,19 @@ struct SongText {
 // tags are too large, or where it cannot be read or is not a format TagLib knows.
 SongText ReadText(const std::string& path);
 
+// What the library's index keeps of a song beyond its text, read in the same one pass.
+struct SongDetails {
+    SongText text;       // as ReadText gives it
+    QString albumArtist; // a compilation's "Various Artists"
+    QString genre;
+    int track = 0, disc = 0, year = 0; // 0 where the tags name none
+    double seconds = 0;                // the audio's length as its headers tell, 0 when unknown
+};
+
+// ReadText and the details of the song at `path`, through the same guard and limits; the length
+// is taken from the audio's headers, never by decoding it.
+SongDetails ReadDetails(const std::string& path);
+
 enum class PictureRole { Front, Back, Other };
 
 struct Picture {

@@ -16,6 +16,11 @@ struct SongText {
     bool operator==(const SongText&) const = default;
 };
 
+// The card's choice between a song's ID3v1 text `v1` (as CardTags::read turns it into characters)
+// and its other tags' text `other`, as CardTags::read describes it. The library's index reads
+// both at once and chooses through this, so that it names a song as its card does.
+SongText PickText(SongText v1, const tags::SongText& other, bool preferFullTags);
+
 class CardTags {
 public:
     // `preferFullTags` is the setting "PreferFullTags": the other tags win over an ID3v1 tag

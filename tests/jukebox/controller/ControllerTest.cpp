@@ -313,4 +313,38 @@ TEST_F(ControllerTest, AJukeboxBuiltWithoutTheStartUpSavesNothing) {
     EXPECT_FALSE(control_->ShutDown());
 }
 
+TEST_F(ControllerTest, IndexIsKeptFromTheBootOnOnlyWhenSwitchedOn) {
+    for (const bool on : {false, true}) {
+        const std::string music = (folder_ / "music").string();
+        Make(12, "[Kestrivane]\nWinampPath=" + folder_.string() + "\nDirs=" + music + "\n" +
+                     (on ? "Index=1\n" : ""));
+        EXPECT_EQ(control_->Catalog(), nullptr);
+        control_->Boot();
+        EXPECT_FALSE(view_.closed);
+        if (!on) {
+            EXPECT_EQ(control_->Catalog(), nullptr);
+            EXPECT_FALSE(fs::exists(folder_ / "library.db"));
+            continue;
+        }
+        ASSERT_NE(control_->Catalog(), nullptr);
+        // The worker runs beside the poll; each tick shows its progress until it is done.
+        for (int i = 0; i < 1000 && control_->Catalog()->Search("ann song", 100).size() < 12; ++i) {
+            Poll();
+            ::usleep(5000);
+        }
+        EXPECT_EQ(control_->Catalog()->Search("ann song", 100).size(), 12u);
+        EXPECT_EQ(control_->Catalog()->Search("song 7", 100).at(0).title, "Song 7");
+        for (int i = 0; i < 200 && view_.status.rfind("Indexing", 0) == 0; ++i) {
+            Poll();
+            ::usleep(5000);
+        }
+        EXPECT_EQ(view_.status.rfind("Indexing", 0), std::string::npos) << view_.status;
+        for (const std::string& call : view_.calls) {
+            if (call.rfind("status Indexing", 0) == 0) {
+                EXPECT_TRUE(call.find(" of 12") != std::string::npos) << call;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,10 +1,16 @@
 // Search and browse through the controller: keys typed on the search line, the letter grid,
 // browse's levels, result pages and the card path they play through. A scripted player and a
-// recording view; the songs are in a catalog the fixture fills.
+// recording view; the songs are real files tagged by mutagen, in a real "library.db".
 #include "jukebox/controller/Controller.h"
+#include "jukebox/index/LibraryCatalog.h"
+#include "jukebox/index/Schema.h"
+#include "jukebox/index/Sync.h"
 #include "platform/messages/PlayerMessageTable.h"
 #include "tests/jukebox/controller/RecordingView.h"
+#include "tests/support/ModernSongs.h"
 #include "tests/support/RecordingPlayerLink.h"
+#include "tests/support/TagFiles.h"
+#include "tests/support/TempTree.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +37,7 @@ int Letter(char c) {
 }
 
 struct Tagged {
-    std::string title, artist, album;
+    std::string file, title, artist, album;
     int track = 0, year = 0;
 };
 
@@ -40,120 +46,72 @@ struct Tagged {
 std::vector<Tagged> Library() {
     std::vector<Tagged> songs;
     for (int i = 1; i <= 25; ++i)
-        songs.push_back({"Filler " + std::to_string(i), "Ann", "Fills", i, 2001});
-    songs.push_back({"Something", "The Beatles", "Abbey Road", 2, 1969});
-    songs.push_back({"Come Together", "The Beatles", "Abbey Road", 1, 1969});
-    songs.push_back({"Revolution", "The Beatles", "Past Masters", 4, 1988});
-    songs.push_back({"Human Behaviour", "Björk", "Debut", 1, 1993});
-    songs.push_back({"Venus as a Boy", "Björk", "Debut", 2, 1993});
-    songs.push_back({"Dancing Queen", "ABBA", "Arrival", 2, 1976});
+        songs.push_back({"fill" + std::to_string(i) + ".mp3", "Filler " + std::to_string(i), "Ann",
+                         "Fills", i, 2001});
+    songs.push_back({"something.ogg", "Something", "The Beatles", "Abbey Road", 2, 1969});
+    songs.push_back({"together.mp3", "Come Together", "The Beatles", "Abbey Road", 1, 1969});
+    songs.push_back({"revolution.flac", "Revolution", "The Beatles", "Past Masters", 4, 1988});
+    songs.push_back({"human.mp3", "Human Behaviour", "Björk", "Debut", 1, 1993});
+    songs.push_back({"venus.m4a", "Venus as a Boy", "Björk", "Debut", 2, 1993});
+    songs.push_back({"queen.mp3", "Dancing Queen", "ABBA", "Arrival", 2, 1976});
     return songs;
 }
 
-std::string Fold(std::string s) {
-    // Enough of the index's folding for these names: "ö" is "o", case goes.
-    for (std::size_t at; (at = s.find("ö")) != std::string::npos;)
-        s.replace(at, 2, "o");
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
+std::string Quoted(const std::string& s) {
+    return "'" + s + "'";
 }
-
-std::vector<std::string> Words(const std::string& s) {
-    std::istringstream in(Fold(s));
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
-// The catalog's rules over a vector, for the controller's side of them.
-class VectorCatalog final : public index::Catalog {
-public:
-    std::vector<index::Song> songs;
-
-    std::vector<index::Song> Search(std::string_view typed, std::size_t limit) const override {
-        std::vector<std::pair<int, index::Song>> found;
-        const auto typedWords = Words(std::string(typed));
-        if (typedWords.empty())
-            return {};
-        for (const index::Song& s : songs) {
-            const std::string fields[] = {s.title, s.artist, s.album};
-            int rank = -1;
-            bool all = true;
-            for (const std::string& t : typedWords) {
-                int in = -1;
-                for (int f = 0; f < 3 && in < 0; ++f)
-                    for (const std::string& w : Words(fields[f]))
-                        if (w.starts_with(t)) {
-                            in = f;
-                            break;
-                        }
-                all = all && in >= 0;
-                rank = std::max(rank, in);
-            }
-            if (all)
-                found.push_back({rank, s});
-        }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<index::Song> out;
-        for (auto& [rank, s] : found)
-            if (out.size() < limit)
-                out.push_back(s);
-        return out;
-    }
-    std::vector<index::Artist> Artists() const override {
-        std::vector<index::Artist> out;
-        for (const index::Song& s : songs) {
-            auto it = std::find_if(out.begin(), out.end(),
-                                   [&](const index::Artist& a) { return a.name == s.artist; });
-            if (it == out.end()) {
-                std::string sort = Fold(s.artist);
-                if (sort.starts_with("the "))
-                    sort = sort.substr(4);
-                out.push_back({s.artist, sort, 0});
-                it = out.end() - 1;
-            }
-            ++it->songs;
-        }
-        std::sort(out.begin(), out.end(),
-                  [](const auto& a, const auto& b) { return a.sortName < b.sortName; });
-        return out;
-    }
-    std::vector<index::Album> Albums(const std::string& artist) const override {
-        std::vector<index::Album> out;
-        for (const index::Song& s : songs) {
-            if (s.artist != artist)
-                continue;
-            auto it = std::find_if(out.begin(), out.end(),
-                                   [&](const index::Album& a) { return a.name == s.album; });
-            if (it == out.end()) {
-                out.push_back({s.album, 0, s.year});
-                it = out.end() - 1;
-            }
-            ++it->songs;
-        }
-        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.year, a.name) < std::tie(b.year, b.name);
-        });
-        return out;
-    }
-    std::vector<index::Song> Songs(const std::string& artist,
-                                   const std::string& album) const override {
-        std::vector<index::Song> out;
-        for (const index::Song& s : songs)
-            if (s.artist == artist && s.album == album)
-                out.push_back(s);
-        std::sort(out.begin(), out.end(),
-                  [](const auto& a, const auto& b) { return a.track < b.track; });
-        return out;
-    }
-    std::optional<index::Song> Find(index::SongId) const override { return std::nullopt; }
-};
 
 class FindTest : public ::testing::Test {
 protected:
+    // The songs encoded and tagged by mutagen once, and indexed into a real "library.db".
+    static void SetUpTestSuite() {
+        if (!test::haveEncoders())
+            return;
+        songs_ = new test::TempTree;
+        songs_->folder("songs");
+        // The fillers are copies of one encoded song, tagged by mutagen in one run.
+        const std::string seed = songs_->path("seed.mp3");
+        if (test::makeSong(seed, "").empty())
+            return;
+        std::string fillers = "from mutagen.id3 import ID3, TALB, TDRC, TIT2, TPE1, TRCK\n";
+        for (const Tagged& t : Library()) {
+            const std::string path = songs_->path("songs/" + t.file);
+            playlist_.push_back(path);
+            if (t.artist != "Ann") {
+                if (test::makeSong(path, "",
+                                   "--title " + Quoted(t.title) + " --artist " + Quoted(t.artist) +
+                                       " --album " + Quoted(t.album) + " --track " +
+                                       std::to_string(t.track) + " --year " +
+                                       std::to_string(t.year))
+                        .empty())
+                    return;
+                continue;
+            }
+            fs::copy_file(seed, path);
+            fillers += "t = ID3(); t.add(TIT2(encoding=3, text=['" + t.title +
+                       "'])); t.add(TPE1(encoding=3, text=['Ann'])); t.add(TALB(encoding=3, "
+                       "text=['Fills'])); t.add(TRCK(encoding=3, text=['" +
+                       std::to_string(t.track) +
+                       "'])); t.add(TDRC(encoding=3, text=['2001'])); "
+                       "t.save('" +
+                       path + "', v1=0, v2_version=4)\n";
+        }
+        test::writeFile(songs_->path("tag.py"), fillers);
+        if (test::run("/usr/bin/python3 " + songs_->path("tag.py")) != 0)
+            return;
+        const fs::path db = songs_->path(index::kLibraryFile);
+        index::Sync(*index::OpenIndex(db), playlist_, {});
+        catalog_ = new index::LibraryCatalog(db);
+    }
+    static void TearDownTestSuite() {
+        delete catalog_;
+        delete songs_;
+        catalog_ = nullptr;
+        songs_ = nullptr;
+    }
     void SetUp() override {
+        if (!catalog_)
+            GTEST_FAIL() << "ffmpeg and python3-mutagen are needed (scripts/setup.sh)";
         folder_ = fs::temp_directory_path() /
                   ("kj-find-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -170,19 +128,11 @@ protected:
         std::ofstream(folder_ / "jukebox.ini") << ini;
         view_ = {};
         auto link = std::make_unique<test::RecordingPlayerLink>();
-        catalog_.songs.clear();
-        int n = 0;
-        for (const Tagged& t : Library()) {
-            const fs::path song = folder_ / "music" / ("song" + std::to_string(++n) + ".mp3");
-            std::ofstream(song) << "no tags";
-            link->player.playlist.push_back(song.string());
-            catalog_.songs.push_back(
-                {n, song.string(), t.title, t.artist, "", t.album, "", t.track, 1, t.year, 60});
-        }
+        link->player.playlist = playlist_;
         link_ = link.get();
         control_ = std::make_unique<Controller>(view_, std::move(link), folder_, false);
         if (index)
-            control_->UseCatalog(&catalog_);
+            control_->UseCatalog(catalog_);
         Jukebox& m = control_->Model();
         m.UiUp = std::to_string(kUp), m.UiDown = std::to_string(kDown);
         m.UiLeft = std::to_string(kLeft), m.UiRight = std::to_string(kRight);
@@ -217,8 +167,10 @@ protected:
     }
     const search::Finder& Finder() const { return control_->Finder(); }
 
+    static inline test::TempTree* songs_ = nullptr;
+    static inline std::vector<std::string> playlist_;
+    static inline index::LibraryCatalog* catalog_ = nullptr;
     fs::path folder_;
-    VectorCatalog catalog_;
     test::RecordingView view_;
     test::RecordingPlayerLink* link_ = nullptr;
     std::unique_ptr<Controller> control_;
@@ -254,7 +206,7 @@ TEST_F(FindTest, TypedLettersNarrowTheCardsAndEscapeReturnsToThePage) {
     EXPECT_EQ(view_.searchLine, "");
     EXPECT_EQ(control_->Model().PageStart(), 5);
     EXPECT_EQ(view_.selection, 2);
-    EXPECT_EQ(Title(2), "song8") << "untagged: the library's card shows the file's name";
+    EXPECT_EQ(Title(2), "Filler 8") << "the library's own card";
     // The search key closes it too.
     Key(kSearch);
     Type("x");
@@ -295,7 +247,7 @@ TEST_F(FindTest, WithQueueAResultWaitsAndShowsItsPlace) {
     EXPECT_TRUE(link_->Sent().empty()) << "a song plays: the request waits";
     EXPECT_EQ(Number(0), "* 31 * (1)");
     Key(kEscape);
-    EXPECT_EQ(Title(0), "song1");
+    EXPECT_EQ(Title(0), "Filler 1");
 }
 
 TEST_F(FindTest, ResultsPageWithTheCardKeys) {
@@ -350,7 +302,7 @@ TEST_F(FindTest, BrowseGoesDownArtistsAlbumsSongsAndBackUp) {
     EXPECT_EQ(view_.selection, 2) << "back where it was";
     Key(kBack);
     EXPECT_EQ(view_.searchLine, "");
-    EXPECT_EQ(Title(0), "song1");
+    EXPECT_EQ(Title(0), "Filler 1");
     EXPECT_EQ(view_.selection, 4);
 }
 
@@ -419,7 +371,7 @@ TEST_F(FindTest, WithoutTheKeysOrTheIndexNothingChanges) {
     Key(kSearch);
     EXPECT_EQ(Finder().level(), search::Level::Library);
     EXPECT_EQ(control_->Status(), "Search needs the library index (Index=1)");
-    EXPECT_EQ(Title(0), "song1");
+    EXPECT_EQ(Title(0), "Filler 1");
 }
 
 TEST_F(FindTest, ASongChangeWhileSearchingMovesNeitherTheResultsNorTheLibrarysPage) {
@@ -429,11 +381,11 @@ TEST_F(FindTest, ASongChangeWhileSearchingMovesNeitherTheResultsNorTheLibrarysPa
     link_->player.current = 20;
     control_->PollTick();
     link_->AnswerPoll();
-    EXPECT_EQ(view_.nowTitle, "song21");
+    EXPECT_EQ(view_.nowTitle, "Filler 21");
     EXPECT_EQ(Title(0), "Filler 1");
     Key(kEscape);
     EXPECT_EQ(control_->Model().PageStart(), 0);
-    EXPECT_EQ(Title(0), "song1");
+    EXPECT_EQ(Title(0), "Filler 1");
 }
 
 } // namespace
