@@ -2,22 +2,15 @@
 // browse's levels, result pages and the card path they play through. A scripted player and a
 // recording view; the songs are real files tagged by mutagen, in a real "library.db".
 #include "jukebox/controller/Controller.h"
-#include "jukebox/index/LibraryCatalog.h"
-#include "jukebox/index/Schema.h"
-#include "jukebox/index/Sync.h"
 #include "platform/messages/PlayerMessageTable.h"
+#include "tests/jukebox/controller/FinderLibrary.h"
 #include "tests/jukebox/controller/RecordingView.h"
-#include "tests/support/ModernSongs.h"
 #include "tests/support/RecordingPlayerLink.h"
-#include "tests/support/TagFiles.h"
-#include "tests/support/TempTree.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,81 +29,16 @@ int Letter(char c) {
     return std::toupper(static_cast<unsigned char>(c));
 }
 
-struct Tagged {
-    std::string file, title, artist, album;
-    int track = 0, year = 0;
-};
-
-// The library: three artists, one of them "The …" and one with an accent, and 25 songs of one
-// more for paging. The playlist holds them in a scan's order, the fillers first.
-std::vector<Tagged> Library() {
-    std::vector<Tagged> songs;
-    for (int i = 1; i <= 25; ++i)
-        songs.push_back({"fill" + std::to_string(i) + ".mp3", "Filler " + std::to_string(i), "Ann",
-                         "Fills", i, 2001});
-    songs.push_back({"something.ogg", "Something", "The Beatles", "Abbey Road", 2, 1969});
-    songs.push_back({"together.mp3", "Come Together", "The Beatles", "Abbey Road", 1, 1969});
-    songs.push_back({"revolution.flac", "Revolution", "The Beatles", "Past Masters", 4, 1988});
-    songs.push_back({"human.mp3", "Human Behaviour", "Björk", "Debut", 1, 1993});
-    songs.push_back({"venus.m4a", "Venus as a Boy", "Björk", "Debut", 2, 1993});
-    songs.push_back({"queen.mp3", "Dancing Queen", "ABBA", "Arrival", 2, 1976});
-    return songs;
-}
-
-std::string Quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
 class FindTest : public ::testing::Test {
 protected:
     // The songs encoded and tagged by mutagen once, and indexed into a real "library.db".
-    static void SetUpTestSuite() {
-        if (!test::haveEncoders())
-            return;
-        songs_ = new test::TempTree;
-        songs_->folder("songs");
-        // The fillers are copies of one encoded song, tagged by mutagen in one run.
-        const std::string seed = songs_->path("seed.mp3");
-        if (test::makeSong(seed, "").empty())
-            return;
-        std::string fillers = "from mutagen.id3 import ID3, TALB, TDRC, TIT2, TPE1, TRCK\n";
-        for (const Tagged& t : Library()) {
-            const std::string path = songs_->path("songs/" + t.file);
-            playlist_.push_back(path);
-            if (t.artist != "Ann") {
-                if (test::makeSong(path, "",
-                                   "--title " + Quoted(t.title) + " --artist " + Quoted(t.artist) +
-                                       " --album " + Quoted(t.album) + " --track " +
-                                       std::to_string(t.track) + " --year " +
-                                       std::to_string(t.year))
-                        .empty())
-                    return;
-                continue;
-            }
-            fs::copy_file(seed, path);
-            fillers += "t = ID3(); t.add(TIT2(encoding=3, text=['" + t.title +
-                       "'])); t.add(TPE1(encoding=3, text=['Ann'])); t.add(TALB(encoding=3, "
-                       "text=['Fills'])); t.add(TRCK(encoding=3, text=['" +
-                       std::to_string(t.track) +
-                       "'])); t.add(TDRC(encoding=3, text=['2001'])); "
-                       "t.save('" +
-                       path + "', v1=0, v2_version=4)\n";
-        }
-        test::writeFile(songs_->path("tag.py"), fillers);
-        if (test::run("/usr/bin/python3 " + songs_->path("tag.py")) != 0)
-            return;
-        const fs::path db = songs_->path(index::kLibraryFile);
-        index::Sync(*index::OpenIndex(db), playlist_, {});
-        catalog_ = new index::LibraryCatalog(db);
-    }
+    static void SetUpTestSuite() { library_ = test::FinderLibrary::Make().release(); }
     static void TearDownTestSuite() {
-        delete catalog_;
-        delete songs_;
-        catalog_ = nullptr;
-        songs_ = nullptr;
+        delete library_;
+        library_ = nullptr;
     }
     void SetUp() override {
-        if (!catalog_)
+        if (!library_)
             GTEST_FAIL() << "ffmpeg and python3-mutagen are needed (scripts/setup.sh)";
         folder_ = fs::temp_directory_path() /
                   ("kj-find-" + std::to_string(::getpid()) + "-" +
@@ -128,11 +56,11 @@ protected:
         std::ofstream(folder_ / "jukebox.ini") << ini;
         view_ = {};
         auto link = std::make_unique<test::RecordingPlayerLink>();
-        link->player.playlist = playlist_;
+        link->player.playlist = library_->playlist;
         link_ = link.get();
         control_ = std::make_unique<Controller>(view_, std::move(link), folder_, false);
         if (index)
-            control_->UseCatalog(catalog_);
+            control_->UseCatalog(library_->catalog.get());
         Jukebox& m = control_->Model();
         m.UiUp = std::to_string(kUp), m.UiDown = std::to_string(kDown);
         m.UiLeft = std::to_string(kLeft), m.UiRight = std::to_string(kRight);
@@ -167,9 +95,7 @@ protected:
     }
     const search::Finder& Finder() const { return control_->Finder(); }
 
-    static inline test::TempTree* songs_ = nullptr;
-    static inline std::vector<std::string> playlist_;
-    static inline index::LibraryCatalog* catalog_ = nullptr;
+    static inline test::FinderLibrary* library_ = nullptr;
     fs::path folder_;
     test::RecordingView view_;
     test::RecordingPlayerLink* link_ = nullptr;
