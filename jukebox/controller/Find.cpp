@@ -143,7 +143,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
         [[fallthrough]];
     case Command::PrevPage:
     case Command::NextPage:
-        finder_.Move(key.command);
+        finder_.Move(key.command, *Searched(), entries_);
         ShowFinderPage();
         return true;
     case Command::Enter:

@@ -1,5 +1,8 @@
 #include "jukebox/search/Finder.h"
 
+#include "jukebox/core/Layout.h"
+
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -64,20 +67,22 @@ void Finder::Type(char c, const index::Catalog& catalog, const PlaylistEntries& 
     if (level_ != Level::Search)
         return;
     typed_ += char(std::tolower(static_cast<unsigned char>(c)));
-    Search(catalog, entries);
+    Search(catalog, entries, kFirstResults);
 }
 
 void Finder::Erase(const index::Catalog& catalog, const PlaylistEntries& entries) {
     if (level_ != Level::Search || typed_.empty())
         return;
     typed_.pop_back();
-    Search(catalog, entries);
+    Search(catalog, entries, kFirstResults);
 }
 
-void Finder::Search(const index::Catalog& catalog, const PlaylistEntries& entries) {
+void Finder::Search(const index::Catalog& catalog, const PlaylistEntries& entries,
+                    std::size_t limit) {
     std::vector<Item> items;
-    for (const index::Song& song : catalog.Search(typed_, kSearchLimit))
+    for (const index::Song& song : catalog.Search(typed_, limit))
         items.push_back(SongItem(song, entries));
+    limit_ = limit;
     Show(std::move(items));
 }
 
@@ -169,7 +174,14 @@ bool Finder::JumpToLetter(char letter) {
     return false;
 }
 
-void Finder::Move(browser::Command command) {
+void Finder::Move(browser::Command command, const index::Catalog& catalog,
+                  const PlaylistEntries& entries) {
+    if (level_ == Level::Search && items_.size() == limit_ && limit_ < kSearchLimit &&
+        std::size_t(page_.pageStart) + 2 * std::size_t(kCardCount) >= items_.size()) {
+        const browser::Selection at = page_;
+        Search(catalog, entries, std::min(2 * limit_, kSearchLimit));
+        page_ = at;
+    }
     if (items_.empty())
         return;
     page_ = browser::MoveSelection(command, page_, library::Position(items_.size()));

@@ -29,7 +29,11 @@ struct Item {
 };
 
 // The songs a search lists at most: ten pages of ten would be enough for a guest, a hundred are.
-inline constexpr std::size_t kSearchLimit = 1000;
+// Each key asks for the first two pages alone, the ten cards and the column the frame may walk
+// into; paging towards their end asks for more, doubling, so that a key stays quick in a big
+// library.
+inline constexpr std::size_t kSearchLimit = 100;
+inline constexpr std::size_t kFirstResults = 20;
 
 // The playlist's entry of each song path, for the number a result card shows.
 class PlaylistEntries {
@@ -76,8 +80,10 @@ public:
     // Among the artists, the page goes to the first whose sort name starts with `letter` or, with
     // none, a later letter; false when there is no such artist (or no artists listed).
     bool JumpToLetter(char letter);
-    // The paging keys on the list.
-    void Move(browser::Command command);
+    // The paging keys on the list; the search's further results are asked for as the page nears
+    // the end of those at hand.
+    void Move(browser::Command command, const index::Catalog& catalog,
+              const PlaylistEntries& entries);
     // A card clicked is the selected one.
     void Select(int card) { page_.card = std::int16_t(card); }
     // The item on card `card`, none past the end.
@@ -85,12 +91,13 @@ public:
 
 private:
     void Show(std::vector<Item> items);
-    void Search(const index::Catalog& catalog, const PlaylistEntries& entries);
+    void Search(const index::Catalog& catalog, const PlaylistEntries& entries, std::size_t limit);
     void ListAlbums(const index::Catalog& catalog);
     void ListSongs(const index::Catalog& catalog, const PlaylistEntries& entries);
 
     Level level_ = Level::Library;
     std::string typed_;
+    std::size_t limit_ = 0; // what the search asked for; as many found: there may be more
     std::vector<Item> items_;
     std::vector<index::Artist> artists_; // at the artist level, for the letter jumps
     std::string artist_, album_;         // what the albums and songs levels are of

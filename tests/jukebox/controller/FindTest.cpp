@@ -180,13 +180,14 @@ TEST_F(FindTest, ResultsPageWithTheCardKeys) {
     Make();
     Key(kSearch);
     Type("fi");
-    ASSERT_EQ(Finder().items().size(), 25u);
+    EXPECT_EQ(Finder().items().size(), 20u) << "two pages asked for at each key";
     EXPECT_EQ(Title(9), "Filler 10");
     Key(kNextPage);
     EXPECT_EQ(Title(0), "Filler 6");
     for (int i = 0; i < 5; ++i)
         Key(kNextPage);
     EXPECT_EQ(Title(0), "Filler 25") << "the last page starts at the last result";
+    EXPECT_EQ(Finder().items().size(), 25u) << "the rest asked for as the page neared them";
     EXPECT_EQ(Title(1), "");
     Key(kRight); // the frame walks off the page's edge as on the library's page
     EXPECT_EQ(view_.selection, 5);
