@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const kj::fuzz::Scratch scratch;
     static const fs::path covers = MakeCovers(scratch);
     const std::string_view album = kj::fuzz::AsText(data, size);
-    for (const std::string& name : {kj::browser::FrontCoverName(album),
-                                    kj::browser::BackCoverName(album), std::string(album)}) {
-        const auto found = kj::browser::FindCover(covers, name);
+    for (const std::string& name :
+         {kj::media::FrontCoverName(album), kj::media::BackCoverName(album), std::string(album)}) {
+        const auto found = kj::media::FindCover(covers, name);
         if (!found)
             continue;
         const fs::path inside = found->lexically_normal().lexically_relative(covers);

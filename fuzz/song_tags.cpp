@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(field->size() <= kj::tags::kMaxTextLength);
     for (const kj::tags::Picture& p : kj::tags::ReadPictures(file.string())) {
         FUZZ_CHECK(std::uint64_t(p.data.size()) < size);
-        const QImage picture = kj::browser::DecodePicture(p.data, QSize(80, 60));
+        const QImage picture = kj::media::DecodePicture(p.data, QSize(80, 60));
         FUZZ_CHECK(picture.isNull() || picture.size() == QSize(80, 60));
     }
     return 0;

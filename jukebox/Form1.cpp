@@ -1,16 +1,10 @@
 #include "jukebox/Form1.h"
 
-#include "jukebox/core/StopSignals.h"
 #include "jukebox/winamp/WindowPlayerLink.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
-#include <QSocketNotifier>
 #include <utility>
 
 namespace kj {
@@ -24,13 +18,13 @@ std::filesystem::path DefaultProgramFolder() {
 
 Form1::Form1(Form1Options options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      pictureFolder_(std::move(options.pictureFolder)),
+      program_(std::move(options.messageBox), std::move(options.endProgram)),
       controller_(std::make_unique<Controller>(
           static_cast<JukeboxView&>(*this),
           options.player ? std::move(options.player) : std::make_unique<winamp::WindowPlayerLink>(),
           options.programFolder.empty() ? DefaultProgramFolder() : options.programFolder,
-          options.start)),
-      pictureFolder_(std::move(options.pictureFolder)), messageBox_(std::move(options.messageBox)),
-      endProgram_(std::move(options.endProgram)) {
+          options.start)) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,8 +40,12 @@ Form1::Form1(Form1Options options)
     }
     ApplyLook();
     controller_->Prepare();
-    if (options.start)
-        CatchStopSignals();
+    if (options.start) {
+        // SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does
+        // an end of the application that does not close the window first (a session ending).
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
+        program_.CatchStopSignals([this] { close(); });
+    }
 
     screen_.timstart.setEnabled(options.start);
     WireEvents();
@@ -74,12 +72,11 @@ void Form1::WireEvents() {
         screen_.timKillcursor.setEnabled(false);
         screen_.shpCursor.hide();
     });
-    for (auto [timer, handler] : {std::pair{&screen_.Timer1, &Form1::on_Timer1_timeout},
-                                  {&screen_.Timer2, &Form1::on_Timer2_timeout},
-                                  {&screen_.TL, &Form1::on_TL_timeout},
-                                  {&screen_.TR, &Form1::on_TR_timeout},
-                                  {&screen_.timbubcheck, &Form1::on_timbubcheck_timeout}})
-        connect(timer, &QTimer::timeout, this, handler);
+    // The effects' own ticks go to the visualizer's driver.
+    const auto paced = PacedTimers();
+    for (std::size_t i = 1; i < paced.size(); ++i)
+        connect(paced[i], &QTimer::timeout, this,
+                [this, i] { driver_.Tick(static_cast<visualizer::Paced>(i)); });
 }
 
 Form1::~Form1() = default;
@@ -157,46 +154,22 @@ void Form1::CreateElements() {
     const QImage bubble = LoadPicture("bubble.bmp");
     screen_.bub.setPicture(bubble);
     screen_.image1.setPicture(bubble);
-    vis.bub = bubble;
-    vis.image1 = QSizeF(screen_.image1.width(), screen_.image1.height());
-}
-
-std::filesystem::path Form1::PicturePath(std::string_view name) const {
-    return pictureFolder_.empty() ? std::filesystem::path(name) : pictureFolder_ / name;
+    driver_.State().bub = bubble;
+    driver_.State().image1 = QSizeF(screen_.image1.width(), screen_.image1.height());
 }
 
 QImage Form1::LoadPicture(std::string_view name) const {
-    QImage picture(QString::fromStdString(PicturePath(name).string()));
-    return picture;
+    const auto path = pictureFolder_.empty() ? std::filesystem::path(name) : pictureFolder_ / name;
+    return QImage(QString::fromStdString(path.string()));
 }
 
 void Form1::MsgBox(const std::string& text, MessageIcon icon, const std::string& title) {
-    const std::string shownTitle = title.empty() ? std::string("Kestrivane Jukebox") : title;
-    if (messageBox_) {
-        messageBox_(text, icon, shownTitle);
-        return;
-    }
-    const auto qicon = icon == MessageIcon::Error     ? QMessageBox::Critical
-                       : icon == MessageIcon::Warning ? QMessageBox::Warning
-                                                      : QMessageBox::NoIcon;
-    QMessageBox box(qicon, QString::fromStdString(shownTitle), QString::fromStdString(text),
-                    QMessageBox::Ok, isVisible() ? this : nullptr);
-    box.exec();
-}
-
-void Form1::EndProgram(int status) {
-    if (ending_)
-        return;
-    ending_ = true;
-    if (endProgram_)
-        endProgram_(status);
-    else
-        QCoreApplication::exit(status);
+    program_.Message(text, icon, title, isVisible() ? this : nullptr);
 }
 
 void Form1::ShowFullScreen() {
     // Without a window manager a full-screen request keeps the size hint; ask for the size too.
-    setGeometry(0, 0, int(screenWidth_), int(screenHeight_));
+    setGeometry(0, 0, int(layout_.window.width), int(layout_.window.height));
     showFullScreen();
     activateWindow();
     setFocus();
@@ -216,28 +189,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-std::int32_t Form1::PlayerWindow() const {
-    return controller_->Player().Window();
-}
-
-void Form1::AttachPlayer(std::int32_t hwnd) {
-    controller_->Player().Attach(hwnd);
-}
-
-// SIGTERM and SIGINT close the window like the quit key, so the state is saved; so does an end
-// of the application that does not close the window first (a session ending).
-void Form1::CatchStopSignals() {
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
-    stopSignals_ = std::make_unique<StopSignals>();
-    if (stopSignals_->fd() < 0)
-        return;
-    stopNotifier_ = std::make_unique<QSocketNotifier>(stopSignals_->fd(), QSocketNotifier::Read);
-    connect(stopNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-        stopSignals_->take();
-        close();
-    });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -8,17 +8,18 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 namespace kj {
 void Form1::ApplyLook() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(1024, 768);
-    screenWidth_ = size.width();
-    screenHeight_ = size.height();
 
     // Section "Visualizations", as numbers (a value that is no number takes its default); the
     // band sweep starts at "Speed".
-    const JukeboxSettings& look = Settings();
+    const JukeboxSettings& look = controller_->Settings();
+    visualizer::VisualizerState& vis = driver_.State();
     vis.xColor = look.numberOfColors;
     vis.xSpeed = look.speed;
     vis.xCount = look.sweepStart;
@@ -44,7 +45,7 @@ void Form1::ApplyLook() {
         }
     }
 
-    LayoutCards();
+    LayoutCards(size);
 
     const auto nowColour = look.nowplayingColor;
     const QString nowFont = QString::fromStdString(look.nowplayingFont);
@@ -80,17 +81,18 @@ void Form1::ApplyLook() {
 }
 
 // Window, card frame, the ten cards, their fonts, and the measured height of a line of card text.
-void Form1::LayoutCards() {
-    setGeometry(0, 0, int(screenWidth_), int(screenHeight_));
-    canvas_ = QImage(int(screenWidth_), int(screenHeight_), QImage::Format_RGB32);
+void Form1::LayoutCards(QSize size) {
+    const double W = size.width(), H = size.height();
+    setGeometry(0, 0, int(W), int(H));
+    canvas_ = QImage(int(W), int(H), QImage::Format_RGB32);
     canvas_.fill(Qt::white);
 
-    const double cardFont = CardFontPoints(screenWidth_, screenHeight_);
+    const double cardFont = CardFontPoints(W, H);
     screen_.trasher.setFontName(screen_.lblSong[0].fontName());
     screen_.trasher.setFontSize(cardFont);
     screen_.trasher.setBold(true);
     const double LH = screen_.trasher.height();
-    layout_ = ComputeLayout(screenWidth_, screenHeight_, LH);
+    layout_ = ComputeLayout(W, H, LH);
 
     screen_.BigBorder.setRect(layout_.bigBorder);
     for (int i = 0; i < kCardCount; ++i) {
@@ -148,8 +150,6 @@ void Form1::LayoutCoversPanesAndPictures() {
     screen_.AlbumCover.setRect(layout_.albumCover);
     screen_.AlbumCoverB.setRect(layout_.albumCoverB);
 
-    VolumeChunk = layout_.volumeChunk;
-    VolBaseline = layout_.volBaseline;
     PlaceVolumeSlider();
 
     screen_.BorderNP.setRect(layout_.borderNP);
@@ -188,8 +188,18 @@ void Form1::MoveCursor(int Index) {
 void Form1::PlaceVolumeSlider() {
     const Dynamic& level = Model().Volumelevel;
     const double volume = level.isText() ? VolumeFromText(level.text()) : level.numberOr(255);
-    screen_.shpvolume.setRect(SliderFor(layout_.slider, VolBaseline.numberOr(layout_.volBaseline),
-                                        VolumeChunk.numberOr(layout_.volumeChunk), volume));
+    screen_.shpvolume.setRect(
+        SliderFor(layout_.slider, layout_.volBaseline, layout_.volumeChunk, volume));
+}
+
+void Form1::SetUpColourBand() {
+    const QImage band = LoadPicture("colorbands.jpg");
+    screen_.fg.setPicture(band);
+    screen_.fg2.setPicture(band);
+    driver_.SetUpColourBand(band);
+    // fg only records the band length; an absurd setting must not upset its geometry.
+    const double L = driver_.State().L;
+    screen_.fg.setWidth(std::isfinite(L) ? std::clamp(L, 0.0, 1.0e6) : 0.0);
 }
 
 } // namespace kj

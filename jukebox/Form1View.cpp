@@ -39,16 +39,16 @@ void Form1::ShowNowPlaying(const QString& title, const QString& artist) {
 // Its album's covers from "Albums", else its embedded pictures, else the pictures in its folder;
 // found and decoded off the window's thread and shown when ready.
 void Form1::ShowCovers(const std::string& songPath, const QString& album) {
-    coverLoader_.load(browser::CoversFolder(ProgramFolder()), album, songPath,
+    coverLoader_.load(media::CoversFolder(controller_->ProgramFolder()), album, songPath,
                       screen_.AlbumCover.size(), screen_.AlbumCoverB.size());
 }
 
 void Form1::GetAlbum(const std::string& Album) {
-    PutCovers(
-        browser::AlbumCovers(browser::CoversFolder(ProgramFolder()), id3::fromWindows1252(Album)));
+    PutCovers(media::AlbumCovers(media::CoversFolder(controller_->ProgramFolder()),
+                                 id3::fromWindows1252(Album)));
 }
 
-void Form1::PutCovers(const browser::CoverPictures& covers) {
+void Form1::PutCovers(const media::CoverPictures& covers) {
     for (auto [element, picture] : {std::pair{&screen_.AlbumCover, &covers.front},
                                     std::pair{&screen_.AlbumCoverB, &covers.back}}) {
         if (!picture->isNull())
@@ -123,16 +123,6 @@ void Form1::StartPolling() {
 
 void Form1::StopPolling() {
     screen_.Update.setEnabled(false);
-}
-
-void Form1::RunVisualizer() {
-    SetUpColourBand();
-    StartVisualizer();
-}
-
-void Form1::StopVisualizer() {
-    if (Capturing())
-        StopCapture();
 }
 
 } // namespace kj

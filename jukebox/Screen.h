@@ -16,7 +16,7 @@ class QWidget;
 namespace kj {
 
 struct Screen {
-    explicit Screen(QWidget* window) : window(window) {}
+    explicit Screen(QWidget* parent) : window(parent) {}
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 

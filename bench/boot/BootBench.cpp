@@ -150,7 +150,7 @@ int Run(int argc, char** argv) {
              std::fprintf(stderr, "message: %s\n", text.c_str());
          }});
     const double startUp = Seconds(start);
-    if (form.Ending() || form.PlayerWindow() == 0) {
+    if (form.Ending() || form.Control().Player().Window() == 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }
@@ -168,7 +168,7 @@ int Run(int argc, char** argv) {
     double boot = -1;
     QTimer::singleShot(0, &form, [&] {
         boot = Seconds(start);
-        form.StopCapture();
+        form.Visualizer().StopCapture();
     });
     start = Clock::now();
     QMetaObject::invokeMethod(&form, "on_timstart_timeout", Qt::DirectConnection);

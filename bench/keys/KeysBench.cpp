@@ -115,7 +115,7 @@ void KeyToPaint(const fs::path& folder, const std::vector<std::string>& songs) {
 void PollCost(const fs::path& folder, const std::string& song, double seconds) {
     kj::bench::BenchPlayer player;
     kj::Form1 form(kj::Form1Options{folder, folder, false});
-    form.AttachPlayer(std::int32_t(player.hwnd()));
+    form.Control().Player().Attach(std::int32_t(player.hwnd()));
     form.Model().PlayList1.addItem(song);
     form.show();
 
@@ -168,7 +168,7 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
 
     kj::Form1 form(kj::Form1Options{folder, folder, false});
     SetKeys(form);
-    form.AttachPlayer(std::int32_t(player.hwnd()));
+    form.Control().Player().Attach(std::int32_t(player.hwnd()));
     for (const auto& s : songs)
         form.Model().PlayList1.addItem(s);
     form.Model().PlayList1.setCurrentIndex(0);
@@ -221,13 +221,13 @@ void InsideCaptureLoop(const fs::path& folder, const std::vector<std::string>& s
             QTimer::singleShot(half, [&] {
                 report("capture loop, poll on");
                 stop = true;
-                form.StopCapture();
+                form.Visualizer().StopCapture();
                 form.EndProgram(0);
             });
         });
         cpu0 = OwnCpuSeconds();
         t0 = Now();
-        form.StartVisualizer();
+        form.Visualizer().Start();
     });
     qApp->exec();
     stop = true;

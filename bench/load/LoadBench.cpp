@@ -265,7 +265,7 @@ int Run(int argc, char** argv) {
              std::fprintf(stderr, "message: %s\n", text.c_str());
          }});
     const double startUp = Seconds(start);
-    if (form.Ending() || form.PlayerWindow() == 0) {
+    if (form.Ending() || form.Control().Player().Window() == 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }
@@ -289,7 +289,7 @@ int Run(int argc, char** argv) {
         load.stage("boot", boot);
         if (n < 10) {
             status = 1;
-            form.StopCapture();
+            form.Visualizer().StopCapture();
             return;
         }
 
@@ -348,7 +348,7 @@ int Run(int argc, char** argv) {
                    random.sum() / 1000);
         if (toEnd < 0 || toStart < 0 || end != n - 1)
             status = 1;
-        form.StopCapture(); // the boot's handler returns
+        form.Visualizer().StopCapture(); // the boot's handler returns
     });
     start = Clock::now();
     QMetaObject::invokeMethod(&form, "on_timstart_timeout", Qt::DirectConnection);

@@ -51,16 +51,16 @@ inline VisualSettings TakeVisualSettings(int& argc, char* argv[]) {
             return arg.substr(0, name.size()) == name ? arg.substr(name.size())
                                                       : std::string_view();
         };
-        if (const auto v = value("--colors="); !v.empty())
-            s.colors = std::atof(std::string(v).c_str());
-        else if (const auto v = value("--speed="); !v.empty())
-            s.speed = std::atof(std::string(v).c_str());
-        else if (const auto v = value("--buffer="); !v.empty())
-            s.buffer = std::atof(std::string(v).c_str());
-        else if (const auto v = value("--modes="); !v.empty()) {
-            for (std::size_t at = 0; at < v.size();) {
-                const std::size_t comma = std::min(v.find(',', at), v.size());
-                s.modes.push_back(std::atoi(std::string(v.substr(at, comma - at)).c_str()));
+        if (const auto colors = value("--colors="); !colors.empty())
+            s.colors = std::atof(std::string(colors).c_str());
+        else if (const auto speed = value("--speed="); !speed.empty())
+            s.speed = std::atof(std::string(speed).c_str());
+        else if (const auto buffer = value("--buffer="); !buffer.empty())
+            s.buffer = std::atof(std::string(buffer).c_str());
+        else if (const auto modes = value("--modes="); !modes.empty()) {
+            for (std::size_t at = 0; at < modes.size();) {
+                const std::size_t comma = std::min(modes.find(',', at), modes.size());
+                s.modes.push_back(std::atoi(std::string(modes.substr(at, comma - at)).c_str()));
                 at = comma + 1;
             }
         } else

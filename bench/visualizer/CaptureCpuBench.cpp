@@ -136,8 +136,8 @@ int main(int argc, char* argv[]) {
     inMode9.start();
     QTimer coverWatch;
     QObject::connect(&coverWatch, &QTimer::timeout, [&] {
-        const double x = form.Vis().AlbumX;
-        if (form.Vis().Visnum != 9)
+        const double x = form.Visualizer().State().AlbumX;
+        if (form.Visualizer().State().Visnum != 9)
             inMode9.start();
         else if (!coverShot && inMode9.elapsed() > 500 && x > -100 && x < 60) {
             shoot(9);
@@ -152,31 +152,34 @@ int main(int argc, char* argv[]) {
     QTimer next;
     auto finishInput = [&] {
         next.stop();
-        form.StopCapture();
+        form.Visualizer().StopCapture();
         for (Timer* t : {&form.View().Timer1, &form.View().Timer2, &form.View().TL, &form.View().TR,
                          &form.View().timbubcheck})
             t->setEnabled(false);
-        form.Vis().timers = {}; // the switches as well as the timers, wherever they are kept
+        form.Visualizer().State().timers =
+            {}; // the switches as well as the timers, wherever they are kept
         if (++input < std::size(kInputs))
             QTimer::singleShot(0, run);
         else
             form.EndProgram(0);
     };
     QObject::connect(&next, &QTimer::timeout, [&] {
-        if (form.Vis().Visnum == 10) {
+        if (form.Visualizer().State().Visnum == 10) {
             measure(nothing);
         } else {
-            const int mode = form.Vis().Visnum;
+            const int mode = form.Visualizer().State().Visnum;
             measure("mode " + std::to_string(mode) + " " + names[mode]);
             if (!shots.empty() && input == 0 && mode != 9)
                 shoot(mode);
         }
         // The next mode measured; after the last, 10 again.
-        int mode = form.Vis().Visnum == 10 ? 0 : form.Vis().Visnum + 1;
+        int mode =
+            form.Visualizer().State().Visnum == 10 ? 0 : form.Visualizer().State().Visnum + 1;
         while (mode < 10 && !settings.measures(mode))
             ++mode;
-        form.Vis().Visnum = static_cast<std::int16_t>(mode);
-        if (form.Vis().Visnum == 10) // this input done: capture stops, the next input follows
+        form.Visualizer().State().Visnum = static_cast<std::int16_t>(mode);
+        if (form.Visualizer().State().Visnum ==
+            10) // this input done: capture stops, the next input follows
             finishInput();
     });
     run = [&] {
@@ -184,10 +187,10 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(1000, [&] { mark = CpuSeconds(); });
         QTimer::singleShot(1000 + ms, [&] {
             measure(idle);
-            form.Vis().Visnum = 10;
+            form.Visualizer().State().Visnum = 10;
             next.start(ms);
             mark = CpuSeconds();
-            form.StartVisualizer(); // capture runs from the event loop until finishInput()
+            form.Visualizer().Start(); // capture runs from the event loop until finishInput()
         });
     };
     run();

@@ -229,7 +229,7 @@ Timers switchTimers(std::int16_t Visnum, Timers now) {
     return now;
 }
 
-void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
+void DrawData(VisualizerState& state, CaptureBuffer buffer, PaneCanvas& picleft,
               PaneCanvas& picright) {
     const int mode = state.Visnum;
     if (mode < 0 || mode > 9)
@@ -242,7 +242,7 @@ void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& p
     prepare(picleft, kRules[mode], c2);
     prepare(picright, kRules[mode], c2);
 
-    const Samples in{CaptureBuffer};
+    const Samples in{buffer};
     switch (mode) {
     case 0:
         bars(in, picleft, picright, c1, c2);

@@ -12,9 +12,9 @@ namespace kj::visualizer {
 Timers switchTimers(std::int16_t Visnum, Timers now);
 
 // Draws the buffer in mode state.Visnum and switches state.timers for it. Mode 9 also keeps
-// state.albumss in step with the front cover. Form1's DrawData calls this once per captured
+// state.albumss in step with the front cover. The driver calls this once per captured
 // buffer.
-void DrawData(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
+void DrawData(VisualizerState& state, CaptureBuffer buffer, PaneCanvas& picleft,
               PaneCanvas& picright);
 
 } // namespace kj::visualizer

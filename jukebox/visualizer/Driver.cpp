@@ -56,11 +56,10 @@ void Driver::Start() {
 void Driver::InitDevices() {
     devices_ = std::make_unique<capture::CaptureDevices>(capture::playerOutput());
     // Every device records the one format, so each is listed at its own device number.
-    std::vector<std::string> names;
+    deviceNames_.clear();
     for (int n = 0; n < devices_->count(); ++n)
-        names.push_back(devices_->name(n));
-    window_.showDevices(names);
-    if (names.empty())
+        deviceNames_.push_back(devices_->name(n));
+    if (deviceNames_.empty())
         window_.noDevices();
 }
 

@@ -35,8 +35,6 @@ inline bool isDue(const PacedTicks& due, Paced tick) {
 
 // What the driver asks of the window. Every member is set.
 struct DriverWindow {
-    // The capture devices found, at their device numbers; device 0 is the one chosen.
-    std::function<void(const std::vector<std::string>& names)> showDevices;
     // There is no device at all: the window says so and the program ends.
     std::function<void()> noDevices;
     // The chosen device did not open: the window says so, and runs on without the visualizer.
@@ -67,10 +65,13 @@ public:
 
     // The drawing state and mode (Visnum), which the keys, the boot and the shutdown also use.
     VisualizerState& State() { return state_; }
+    const VisualizerState& State() const { return state_; }
     // The last buffer captured, which Draw draws; silence until the first one arrives.
     capture::Buffer& Buffer() { return buffer_; }
     // A device is open and its buffers drive the visualizer.
     bool Capturing() const { return device_ != nullptr; }
+    // The capture devices InitDevices found, at their device numbers; device 0 is the one chosen.
+    const std::vector<std::string>& Devices() const { return deviceNames_; }
 
     // The colour band for the cycler and the bubble painters, its length from the settings.
     void SetUpColourBand(const QImage& band);
@@ -79,11 +80,11 @@ public:
     // the boot's last step, follows once capture stops (at once when the device did not open),
     // when the window lets it run; with no device at all nothing follows.
     void Start();
-    // Finds the capture devices and shows them; none: noDevices.
+    // Finds the capture devices; none: noDevices.
     void InitDevices();
-    // Opens device `device` and lets its buffers set the pace; one that does not open:
-    // deviceDidNotOpen.
-    void StartCapture(int device);
+    // Opens device `device` (the chosen one, 0, by default) and lets its buffers set the pace;
+    // one that does not open: deviceDidNotOpen.
+    void StartCapture(int device = 0);
     // Resets and closes the device; no buffer is handed on after this. It may run inside a tick.
     void StopCapture();
     // Draws the buffer on the panes in mode Visnum; the effects it switches are shown.
@@ -110,6 +111,7 @@ private:
 
     QObject context_; // the deferred steps and the feed go with the driver
     std::unique_ptr<capture::CaptureDevices> devices_;
+    std::vector<std::string> deviceNames_;
     std::unique_ptr<capture::CaptureDevice> device_; // the open one, or none
     std::unique_ptr<CaptureFeed> feed_;              // wakes the loop while device_ is open
 };

@@ -99,10 +99,9 @@ void timbubcheckTick(VisualizerState& st, PaneMeasures picright, const Random& r
     }
 }
 
-void TLTick(VisualizerState& st, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
-            PaneCanvas& picright) {
+void TLTick(VisualizerState& st, CaptureBuffer buffer, PaneCanvas& picleft, PaneCanvas& picright) {
     if (st.L >= st.xCount) {
-        paintBubbles(st, {0, 2, 4}, {1, 3, 5}, CaptureBuffer[1], picleft, picright);
+        paintBubbles(st, {0, 2, 4}, {1, 3, 5}, buffer[1], picleft, picright);
     } else {
         st.timers.TL = false;
         st.timers.TR = true;
@@ -110,10 +109,9 @@ void TLTick(VisualizerState& st, CaptureBuffer CaptureBuffer, PaneCanvas& piclef
     st.xCount = nearest32(st.xCount + st.xSpeed);
 }
 
-void TRTick(VisualizerState& st, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
-            PaneCanvas& picright) {
+void TRTick(VisualizerState& st, CaptureBuffer buffer, PaneCanvas& picleft, PaneCanvas& picright) {
     if (st.xCount > st.xSpeed) {
-        paintBubbles(st, {0}, {1}, CaptureBuffer[1], picleft, picright);
+        paintBubbles(st, {0}, {1}, buffer[1], picleft, picright);
     } else {
         st.timers.TL = true;
         st.timers.TR = false;

@@ -2,8 +2,8 @@
 
 // The tick bodies of the five effect timers: colour cycling, the cover scroll of mode 9 and the
 // rising bubbles. Each works on the visualizer state; the painters also draw onto the panes.
-// Form1 calls them from the ticks of its QTimers of the same names and then applies
-// state.timers to those timers.
+// The driver calls them from the ticks of the window's timers of the same names, and the window
+// then follows state.timers.
 
 #include "jukebox/visualizer/PaneCanvas.h"
 #include "jukebox/visualizer/VisualizerState.h"
@@ -28,9 +28,9 @@ void timbubcheckTick(VisualizerState& state, PaneMeasures picright, const Random
 
 // Bubble painters: the band window over both panes with the bubbles on top, TL while the window
 // slides right, TR while it slides back. b, the bubbles' shift, is byte 1 of the buffer.
-void TLTick(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
+void TLTick(VisualizerState& state, CaptureBuffer buffer, PaneCanvas& picleft,
             PaneCanvas& picright);
-void TRTick(VisualizerState& state, CaptureBuffer CaptureBuffer, PaneCanvas& picleft,
+void TRTick(VisualizerState& state, CaptureBuffer buffer, PaneCanvas& picleft,
             PaneCanvas& picright);
 
 // Where bubble k is drawn for the right channel's first sample b.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Everything the visualizer's drawing and its five effect timers read and change, under the
-// names the main window gives them. Form1 owns one of these for the whole run.
+// names the main window gives them. The visualizer's driver owns one for the whole run.
 
 #include "platform/capture/CaptureFormat.h"
 
@@ -28,8 +28,8 @@ inline ColourValue toColourValue(QRgb c) {
 // One captured buffer: 256 frames of stereo unsigned 8-bit, left sample first, 128 is silence.
 using CaptureBuffer = std::span<const std::uint8_t, capture::kBufferBytes>;
 
-// Which effect timers run. Form1 mirrors these onto its QTimers after DrawData and after each
-// effect tick, since both switch them.
+// Which effect timers run. The window mirrors these onto its timers after DrawData and after
+// each effect tick, since both switch them.
 struct Timers {
     bool Timer1 = false;      // colour cycler and cover scroller
     bool Timer2 = false;      // bubble mover

@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kj::browser {
+namespace kj::media {
 namespace {
 
 // Pictures of few colours (1-bit, a palette, grey) scaled in their own format come out dithered.
@@ -166,4 +166,4 @@ CoverPictures SongCovers(const fs::path& coversFolder, const QString& album,
     return covers;
 }
 
-} // namespace kj::browser
+} // namespace kj::media

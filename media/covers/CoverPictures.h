@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kj::browser {
+namespace kj::media {
 
 // Pictures larger than this (encoded) or with a side above kMaxPictureSide are not decoded.
 constexpr qint64 kMaxPictureBytes = 16 << 20;
@@ -41,4 +41,4 @@ CoverPictures AlbumCovers(const std::filesystem::path& coversFolder, const QStri
 CoverPictures SongCovers(const std::filesystem::path& coversFolder, const QString& album,
                          const std::string& songPath, QSize frontBox, QSize backBox);
 
-} // namespace kj::browser
+} // namespace kj::media

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kj::browser {
+namespace kj::media {
 namespace {
 
 bool ForbiddenInName(QChar c) {
@@ -113,4 +113,4 @@ std::vector<fs::path> FolderPictures(const fs::path& songFolder, bool back) {
     return paths;
 }
 
-} // namespace kj::browser
+} // namespace kj::media

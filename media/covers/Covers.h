@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kj::browser {
+namespace kj::media {
 
 // The covers folder of a program folder.
 std::filesystem::path CoversFolder(const std::filesystem::path& programFolder);
@@ -41,4 +41,4 @@ std::optional<std::filesystem::path> FindCoverText(const std::filesystem::path& 
 std::vector<std::filesystem::path> FolderPictures(const std::filesystem::path& songFolder,
                                                   bool back);
 
-} // namespace kj::browser
+} // namespace kj::media

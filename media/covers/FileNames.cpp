@@ -4,7 +4,7 @@
 
 #include <QStringDecoder>
 
-namespace kj::browser {
+namespace kj::media {
 
 QString FileNameText(std::string_view bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -12,4 +12,4 @@ QString FileNameText(std::string_view bytes) {
     return utf8.hasError() ? id3::fromWindows1252(bytes) : text;
 }
 
-} // namespace kj::browser
+} // namespace kj::media

@@ -5,9 +5,9 @@
 #include <QString>
 #include <string_view>
 
-namespace kj::browser {
+namespace kj::media {
 
 // The text of a file name's bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString FileNameText(std::string_view bytes);
 
-} // namespace kj::browser
+} // namespace kj::media

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kj::browser {
+namespace kj::media {
 namespace {
 
 unsigned At(std::string_view b, std::size_t i) {
@@ -86,4 +86,4 @@ bool TooCostlyToDecode(const JpegShape& shape) {
            shape.scans > kMaxScans;
 }
 
-} // namespace kj::browser
+} // namespace kj::media

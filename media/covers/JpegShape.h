@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kj::browser {
+namespace kj::media {
 
 struct JpegShape {
     bool progressive = false;
@@ -29,4 +29,4 @@ std::optional<JpegShape> ReadJpegShape(std::string_view bytes);
 // Whether the picture is past the bounds above.
 bool TooCostlyToDecode(const JpegShape& shape);
 
-} // namespace kj::browser
+} // namespace kj::media

@@ -52,18 +52,18 @@ std::vector<TagLib::Tag*> TagsOf(TagLib::File* file) {
         if (t)
             tags.push_back(t);
     };
-    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file))
-        add(f->ID3v2Tag()), add(f->APETag());
-    else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file))
-        add(f->xiphComment()), add(f->ID3v2Tag());
-    else if (auto* f = dynamic_cast<TagLib::APE::File*>(file))
-        add(f->APETag());
-    else if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file))
-        add(f->APETag());
-    else if (auto* f = dynamic_cast<TagLib::MPC::File*>(file))
-        add(f->APETag());
-    else if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file))
-        add(f->ID3v2Tag());
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file))
+        add(mpeg->ID3v2Tag()), add(mpeg->APETag());
+    else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file))
+        add(flac->xiphComment()), add(flac->ID3v2Tag());
+    else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file))
+        add(ape->APETag());
+    else if (auto* wavPack = dynamic_cast<TagLib::WavPack::File*>(file))
+        add(wavPack->APETag());
+    else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(file))
+        add(mpc->APETag());
+    else if (auto* trueAudio = dynamic_cast<TagLib::TrueAudio::File*>(file))
+        add(trueAudio->ID3v2Tag());
     else
         add(file->tag());
     return tags;
@@ -199,37 +199,37 @@ std::vector<Picture> ReadPictures(const std::string& path) {
         return {};
     TagLib::File* file = song->ref.file();
     std::vector<Picture> out;
-    if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
-        AddId3v2(f->ID3v2Tag(), out);
-        AddApe(f->APETag(), out);
-    } else if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
-        AddFlacPictures(f->pictureList(), out);
-        AddId3v2(f->ID3v2Tag(), out);
-    } else if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) {
-        if (TagLib::MP4::Tag* tag = f->tag(); tag && tag->contains("covr"))
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        AddId3v2(mpeg->ID3v2Tag(), out);
+        AddApe(mpeg->APETag(), out);
+    } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        AddFlacPictures(flac->pictureList(), out);
+        AddId3v2(flac->ID3v2Tag(), out);
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        if (TagLib::MP4::Tag* tag = mp4->tag(); tag && tag->contains("covr"))
             for (const TagLib::MP4::CoverArt& art : tag->item("covr").toCoverArtList())
                 out.push_back({PictureRole::Other, Data(art.data())});
-    } else if (auto* f = dynamic_cast<TagLib::ASF::File*>(file)) {
-        if (TagLib::ASF::Tag* tag = f->tag(); tag && tag->contains("WM/Picture"))
+    } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file)) {
+        if (TagLib::ASF::Tag* tag = asf->tag(); tag && tag->contains("WM/Picture"))
             for (const TagLib::ASF::Attribute& a : tag->attribute("WM/Picture")) {
                 const TagLib::ASF::Picture p = a.toPicture();
                 if (p.isValid())
                     out.push_back({RoleOfType(p.type()), Data(p.picture())});
             }
-    } else if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) {
-        AddApe(f->APETag(), out);
-    } else if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) {
-        AddApe(f->APETag(), out);
-    } else if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) {
-        AddApe(f->APETag(), out);
+    } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(file)) {
+        AddApe(ape->APETag(), out);
+    } else if (auto* wavPack = dynamic_cast<TagLib::WavPack::File*>(file)) {
+        AddApe(wavPack->APETag(), out);
+    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(file)) {
+        AddApe(mpc->APETag(), out);
     } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
         AddFlacPictures(xiph->pictureList(), out); // Ogg Vorbis, Opus, Speex, Ogg FLAC
     } else if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(file->tag())) {
         AddId3v2(id3, out); // AIFF
-    } else if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
-        AddId3v2(f->ID3v2Tag(), out);
-    } else if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
-        AddId3v2(f->ID3v2Tag(), out);
+    } else if (auto* trueAudio = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
+        AddId3v2(trueAudio->ID3v2Tag(), out);
+    } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        AddId3v2(wav->ID3v2Tag(), out);
     }
     return out;
 }

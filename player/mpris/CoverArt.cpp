@@ -81,8 +81,7 @@ QString CoverArt::urlFor(const std::string& songPath) {
     removeWritten();
     if (QString file = writeEmbedded(songPath); !file.isEmpty())
         return FileUrl(file.toStdString());
-    const auto beside =
-        browser::FolderPictures(std::filesystem::path(songPath).parent_path(), false);
+    const auto beside = media::FolderPictures(std::filesystem::path(songPath).parent_path(), false);
     if (beside.empty())
         return {};
     return FileUrl(beside.front().string());
@@ -97,7 +96,7 @@ QString CoverArt::writeEmbedded(const std::string& songPath) {
     });
     for (const tags::Picture& p : pictures) {
         const QString extension = Extension(p.data);
-        if (extension.isEmpty() || p.data.size() > browser::kMaxPictureBytes)
+        if (extension.isEmpty() || p.data.size() > media::kMaxPictureBytes)
             continue;
         // A new name for each song, so that a remote never shows a cached picture of another.
         QFile file(dir_.filePath(QStringLiteral("cover-%1").arg(++count_) + extension));

@@ -200,7 +200,7 @@ Reaction SongTagsOf(const std::string& input) {
     const tags::SongText text = tags::ReadText(path);
     int decoded = 0;
     for (const tags::Picture& p : tags::ReadPictures(path))
-        decoded += !browser::DecodePicture(p.data, QSize(60, 60)).isNull();
+        decoded += !media::DecodePicture(p.data, QSize(60, 60)).isNull();
     return {"tags",
             {text.title.toStdString(), text.artist.toStdString(), text.album.toStdString(),
              std::to_string(decoded)}};
@@ -260,7 +260,7 @@ Reaction CoverOf(std::string album) {
     }();
     for (std::size_t at; (at = album.find("$ROOT")) != std::string::npos;)
         album.replace(at, 5, Scratch().path());
-    const auto found = browser::FindCover(covers, browser::FrontCoverName(album));
+    const auto found = media::FindCover(covers, media::FrontCoverName(album));
     if (!found)
         return None();
     return {"found", {std::filesystem::relative(*found, covers).string()}};

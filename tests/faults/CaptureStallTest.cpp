@@ -53,7 +53,7 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     // meanwhile: here the capture alone is to stop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stalled || !form.View().Update.isActive() || !form.Capturing())
+        if (stalled || !form.View().Update.isActive() || !form.Visualizer().Capturing())
             return;
         stalled = true;
         form.View().Update.setEnabled(false);
@@ -67,14 +67,17 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     });
     watch.start(20);
     ASSERT_TRUE(PumpUntil(
-        [&] { return resumed && !form.Capturing() && !form.View().timstart.isActive(); }, 30000))
+        [&] {
+            return resumed && !form.Visualizer().Capturing() && !form.View().timstart.isActive();
+        },
+        30000))
         << "the capture closes and the boot's handler returns";
     watch.stop();
     resumer.join();
     form.View().Update.setEnabled(true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(ended.empty());
-    EXPECT_FALSE(form.ShutDown());
+    EXPECT_FALSE(form.Control().ShutDown());
 
     // A song change made at the player: the poll brings the page and the now-playing lines to it.
     player.user(2, kSetCurrent);
@@ -92,13 +95,13 @@ TEST(CaptureStall, TheWindowRunsOnWithoutTheVisualizer) {
     press(Qt::Key_N);
     EXPECT_TRUE(PumpUntil([&] { return player.user(0, kCurrent) == 3; }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return form.Model().PlayList1.currentIndex() == 3; }, 5000));
-    const auto visnum = form.Vis().Visnum;
+    const auto visnum = form.Visualizer().State().Visnum;
     press(Qt::Key_V);
-    EXPECT_EQ(form.Vis().Visnum, (visnum + 1) % 10);
+    EXPECT_EQ(form.Visualizer().State().Visnum, (visnum + 1) % 10);
 
     // And it still shuts down as ever.
     form.close();
-    EXPECT_TRUE(form.ShutDown());
+    EXPECT_TRUE(form.Control().ShutDown());
     EXPECT_EQ(ended, std::vector<int>{0});
     EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 5000), 0) << "the shutdown closed the player";
     fs::remove_all(root);

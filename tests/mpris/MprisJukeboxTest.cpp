@@ -63,7 +63,7 @@ TEST(RemoteAndJukebox, TheJukeboxFollowsASongChangeMadeByARemote) {
     EXPECT_EQ(Output("playerctl status"), "Paused");
 
     form.close();
-    EXPECT_TRUE(form.ShutDown());
+    EXPECT_TRUE(form.Control().ShutDown());
     EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 5000), 0) << "the shutdown closed the player";
     fs::remove_all(root);
 }

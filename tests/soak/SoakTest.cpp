@@ -145,7 +145,7 @@ public:
         if (start_ == Clock::time_point{})
             start_ = lastChange_ = lastSample_ = now;
         const double elapsed = std::chrono::duration<double>(now - start_).count();
-        if (!form_.Capturing()) {
+        if (!form_.Visualizer().Capturing()) {
             ADD_FAILURE() << "the capture stopped after " << elapsed << " s";
             return finish();
         }
@@ -415,7 +415,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     const auto limit = Clock::now() + std::chrono::seconds(long(seconds) + 60);
     while (!(booted && form_->Ending()) && Clock::now() < limit) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (booted && !driver.done() && !form_->Ending() && !form_->Capturing())
+        if (booted && !driver.done() && !form_->Ending() && !form_->Visualizer().Capturing())
             carried = false;
         std::this_thread::sleep_for(5ms);
     }
@@ -435,7 +435,7 @@ TEST_F(Soak, RandomKeysWhileSongsChangeKeepTheScreenOnThePlayingSong) {
     EXPECT_GE(driver.songEnds_, least / 2);
     EXPECT_LE(driver.songEnds_ - driver.randomEnds_, std::max(1L, driver.songEnds_ / 10))
         << "songs ended with shuffle on and the next came in playlist order";
-    EXPECT_EQ(form_->Vis().Visnum, driver.visPresses_ % 10)
+    EXPECT_EQ(form_->Visualizer().State().Visnum, driver.visPresses_ % 10)
         << "each vis toggle steps the mode once";
     EXPECT_EQ(PlayerProcess::waitExit(player_.pid(), 5000), 0) << "the shutdown closes the player";
 }

@@ -29,7 +29,7 @@ struct ScriptedPlayer {
 
 class RecordingPlayerLink final : public winamp::PlayerLink {
 public:
-    explicit RecordingPlayerLink(ScriptedPlayer player = {}) : player(std::move(player)) {}
+    explicit RecordingPlayerLink(ScriptedPlayer scripted = {}) : player(std::move(scripted)) {}
 
     // The player's state, which the test scripts and the commands change.
     ScriptedPlayer player;

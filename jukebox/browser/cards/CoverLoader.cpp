@@ -24,8 +24,8 @@ void CoverLoader::load(const std::filesystem::path& coversFolder, const QString&
     pending_ = true;
     watcher_.setFuture(QtConcurrent::run(&pool_, [=, latest = latest_] {
         if (*latest != id) // a later song came first: its covers are what counts
-            return CoverPictures{};
-        return SongCovers(coversFolder, album, songPath, frontBox, backBox);
+            return media::CoverPictures{};
+        return media::SongCovers(coversFolder, album, songPath, frontBox, backBox);
     }));
 }
 

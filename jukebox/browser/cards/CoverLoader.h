@@ -15,7 +15,7 @@ namespace kj::browser {
 
 class CoverLoader {
 public:
-    using Show = std::function<void(const CoverPictures&)>;
+    using Show = std::function<void(const media::CoverPictures&)>;
 
     // `show` is called on the thread that made the loader, with the covers of the last load.
     explicit CoverLoader(Show show);
@@ -35,7 +35,7 @@ public:
 private:
     Show show_;
     QThreadPool pool_; // one thread: a song change while decoding waits for nothing
-    QFutureWatcher<CoverPictures> watcher_;
+    QFutureWatcher<media::CoverPictures> watcher_;
     std::shared_ptr<std::atomic<unsigned>> latest_ = std::make_shared<std::atomic<unsigned>>(0);
     bool pending_ = false;
 };

@@ -22,7 +22,7 @@ QString NumberText(library::Position entry) {
 TitleArtist TitleArtistFromName(std::string_view path) {
     const auto slash = path.rfind('/');
     const QString name =
-        FileNameText(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        media::FileNameText(slash == std::string_view::npos ? path : path.substr(slash + 1));
     const QStringList parts = name.split(u'-');
     const QString& last = parts.back();
     const qsizetype dot = last.lastIndexOf(u'.');

@@ -101,7 +101,7 @@ protected:
             if (whileRunning)
                 whileRunning();
             if (!form.Ending())
-                form.StopCapture();
+                form.Visualizer().StopCapture();
         });
         watch.start(20);
         ASSERT_TRUE(WaitUntil(
@@ -278,7 +278,7 @@ TEST_F(Boot, AnEmptyDirsShowsItsMessageAndShutsDown) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Please setup the jukebox.ini first!");
     EXPECT_EQ(shown[0].icon, MessageIcon::None);
-    EXPECT_TRUE(form->ShutDown());
+    EXPECT_TRUE(form->Control().ShutDown());
     EXPECT_EQ(ended, std::vector<int>{0});
     EXPECT_FALSE(form->View().Update.isActive());
     const std::string ini = Ini();
@@ -359,7 +359,7 @@ TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
             WriteFile(player.file("winamp.m3u"), "#EXTM3U\n#EXTINF:30,x\n" + songs[2] + "\n");
         const pid_t pid = player.start();
         const auto form = Make();
-        ASSERT_NE(form->PlayerWindow(), 0);
+        ASSERT_NE(form->Control().Player().Window(), 0);
         ::kill(pid, SIGKILL);
         PlayerProcess::waitExit(pid, 2000);
         const auto start = std::chrono::steady_clock::now();
@@ -371,7 +371,7 @@ TEST_F(Boot, APlayerKilledBeforeTheBootLeavesTheLastPlaylist) {
         EXPECT_TRUE(WaitUntil(
             [&] {
                 QApplication::processEvents();
-                return form->ShutDown();
+                return form->Control().ShutDown();
             },
             3000));
         EXPECT_NE(Ini().find("LastSong=\n"), std::string::npos) << Ini();
@@ -404,7 +404,7 @@ TEST_F(Boot, TheSongPlayingAtShutdownPlaysAgainAtTheNextStart) {
                 EXPECT_TRUE(Playing(k.playingAtShutdown));
                 form->close();
             });
-            EXPECT_TRUE(form->ShutDown());
+            EXPECT_TRUE(form->Control().ShutDown());
         }
         EXPECT_NE(Ini().find("LastSong=" + k.savedLastSong + "\n"), std::string::npos) << Ini();
         ASSERT_TRUE(PlayerEnds(pid)); // the shutdown closed it
@@ -468,7 +468,7 @@ TEST_F(Boot, TheSavedSongIsLookedUpByItsFirstPlace) {
             }
             EXPECT_EQ(form->Model().Shuffle, kTrue);
             EXPECT_EQ(form->View().lblstatus2.caption(), "Shuffle On");
-            EXPECT_EQ(form->Vis().Visnum, 3);
+            EXPECT_EQ(form->Visualizer().State().Visnum, 3);
             EXPECT_NEAR(form->View().shpvolume.height(), 127.5 * form->ScreenLayout().volumeChunk,
                         1e-6);
             form->close();
@@ -501,11 +501,11 @@ TEST_F(Boot, StopSignalsSaveTheStateAndCloseThePlayer) {
             EXPECT_TRUE(WaitUntil(
                 [&] {
                     QApplication::processEvents();
-                    return form->ShutDown();
+                    return form->Control().ShutDown();
                 },
                 5000));
         });
-        EXPECT_TRUE(form->ShutDown());
+        EXPECT_TRUE(form->Control().ShutDown());
         EXPECT_NE(Ini().find("LastSong=" + songs[1] + "\n"), std::string::npos) << Ini();
         for (const char* key : kStateKeys)
             EXPECT_NE(Ini().find(key), std::string::npos) << key;
@@ -523,7 +523,7 @@ TEST_F(Boot, APlayerNotRunningIsStartedDetachedAndWaitedFor) {
     Settings(music);
     ASSERT_EQ(win::FindWindowA("Winamp v1.x"), 0u);
     const auto form = Make();
-    ASSERT_NE(form->PlayerWindow(), 0);
+    ASSERT_NE(form->Control().Player().Window(), 0);
     const auto players = ProcessesOf(player.folder() + "/winamp.exe");
     ASSERT_EQ(players.size(), 1u);
     const pid_t pid = players[0];

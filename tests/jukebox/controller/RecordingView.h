@@ -72,9 +72,9 @@ public:
         closed = true;
         calls.push_back("close");
     }
-    void EndProgram(int status) override {
+    void EndProgram(int code) override {
         ending = true;
-        calls.push_back("end " + std::to_string(status));
+        calls.push_back("end " + std::to_string(code));
     }
     bool Ending() const override { return ending; }
 };

@@ -186,9 +186,10 @@ TEST_F(Form1Test, LookComesFromTheSettings) {
     EXPECT_EQ(form->View().ArtistNP.fontName(), "DejaVu Sans");
     EXPECT_EQ(form->View().lblstatus2.fontName(), "DejaVu Serif");
     EXPECT_EQ(form->View().lblStatus.foreColor(), Label(nullptr, "fresh").foreColor());
-    EXPECT_EQ(form->Vis().xSpeed, 4.5);
-    EXPECT_EQ(form->Vis().xCount, 4);
-    EXPECT_EQ(form->Vis().xColor, kDefaultNumberOfColors) << "an absent key reads as a path";
+    EXPECT_EQ(form->Visualizer().State().xSpeed, 4.5);
+    EXPECT_EQ(form->Visualizer().State().xCount, 4);
+    EXPECT_EQ(form->Visualizer().State().xColor, kDefaultNumberOfColors)
+        << "an absent key reads as a path";
     EXPECT_EQ(form->Model().SRandom, kTrue);
 }
 
@@ -290,12 +291,12 @@ TEST_F(Form1Test, ClicksOnACardsTextNameTheCard) {
 
 TEST_F(Form1Test, SettingsPassThroughTheProgramFolder) {
     const auto form = Make();
-    EXPECT_EQ(form->SettingsPath(), folder_ / "jukebox.ini");
+    EXPECT_EQ(form->Control().SettingsPath(), folder_ / "jukebox.ini");
     // An absent key reads as the settings file's own path.
-    EXPECT_EQ(form->Settings().winampPath, (folder_ / "jukebox.ini").string() + "/");
-    EXPECT_EQ(form->Session().SettingsPath(), folder_ / "jukebox.ini");
-    EXPECT_TRUE(form->Session().SaveState({"", "255", "0", "1"}));
-    EXPECT_EQ(form->Session().ReadState().shuffle, "1");
+    EXPECT_EQ(form->Control().Settings().winampPath, (folder_ / "jukebox.ini").string() + "/");
+    EXPECT_EQ(form->Control().Session().SettingsPath(), folder_ / "jukebox.ini");
+    EXPECT_TRUE(form->Control().Session().SaveState({"", "255", "0", "1"}));
+    EXPECT_EQ(form->Control().Session().ReadState().shuffle, "1");
 }
 
 // The settings are read once, when the window is made: an edit of the file while the jukebox

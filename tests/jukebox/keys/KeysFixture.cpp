@@ -1,5 +1,6 @@
 #include "tests/jukebox/keys/KeysFixture.h"
 
+#include "platform/messages/PlayerMessageTable.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/TestMedia.h"
 
@@ -79,8 +80,10 @@ void KeysTest::SampleKeys() {
     f.Model().ReadKeyMap();
 }
 
-void KeysTest::MakeForm(int entries) {
-    form_ = std::make_unique<Form1>(Form1Options{folder_, folder_, false});
+void KeysTest::MakeForm(int entries, std::unique_ptr<winamp::PlayerLink> link) {
+    Form1Options options{folder_, folder_, false};
+    options.player = std::move(link);
+    form_ = std::make_unique<Form1>(std::move(options));
     SampleKeys();
     for (int i = 0; i < entries; ++i)
         form_->Model().PlayList1.addItem("/music/song" + std::to_string(i + 1) + ".mp3");
@@ -104,7 +107,22 @@ void KeysTest::StartPlayer(const std::vector<std::string>& songs,
         form_->Model().PlayList1.addItem(song);
     if (!songs.empty())
         form_->Model().PlayList1.setCurrentIndex(0);
-    form_->AttachPlayer(std::int32_t(player_->hwnd()));
+    form_->Control().Player().Attach(std::int32_t(player_->hwnd()));
+}
+
+void KeysTest::StartScripted(const std::vector<std::string>& songs) {
+    auto link = std::make_unique<RecordingPlayerLink>();
+    link_ = link.get();
+    link_->player.playlist = songs;
+    link_->player.state = win::player::state::kStopped;
+    for (const std::string& song : songs)
+        if (!std::filesystem::exists(song))
+            std::ofstream(song) << "no tags"; // a card of its file name
+    MakeForm(0, std::move(link));
+    for (const std::string& song : songs)
+        form_->Model().PlayList1.addItem(song);
+    if (!songs.empty())
+        form_->Model().PlayList1.setCurrentIndex(0);
 }
 
 void KeysTest::Press(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -154,7 +172,7 @@ void BootedTest::Run(const std::function<void()>& whileRunning) {
         ran = true;
         whileRunning();
         if (!form_->Ending())
-            form_->StopCapture();
+            form_->Visualizer().StopCapture();
     });
     watch.start(20);
     ASSERT_TRUE(Spin([&] { return ran && !form_->View().timstart.isActive(); }, 20000));

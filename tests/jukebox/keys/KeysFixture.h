@@ -3,6 +3,7 @@
 // player with a playlist that the window's PlayList1 mirrors.
 #include "jukebox/Form1.h"
 #include "tests/support/PlayerProcess.h"
+#include "tests/support/RecordingPlayerLink.h"
 
 #include <QApplication>
 #include <Qt>
@@ -33,8 +34,13 @@ protected:
 
     // Sets the key map as section "controls" gives it, in text.
     void SampleKeys();
-    // A window with `entries` songs in PlayList1 (file names only; no player).
-    void MakeForm(int entries = 0);
+    // A window with `entries` songs in PlayList1 (file names only; no player), talking to the
+    // player through `link` (none: the real player's window).
+    void MakeForm(int entries = 0, std::unique_ptr<winamp::PlayerLink> link = nullptr);
+    // The window with a scripted player behind its link (link_), `songs` in its playlist and in
+    // PlayList1, stopped: for the rules that need no real player. A song file that is missing is
+    // made, untagged.
+    void StartScripted(const std::vector<std::string>& songs);
     // Starts the real player with `songs` in its playlist and the window pointed at it; it
     // plays through SDL's silent driver, or with `before` set, as `before` sets it up.
     void StartPlayer(const std::vector<std::string>& songs,
@@ -58,6 +64,7 @@ protected:
     static std::filesystem::path root_;
     std::filesystem::path folder_;
     std::unique_ptr<PlayerProcess> player_;
+    RecordingPlayerLink* link_ = nullptr; // the window's scripted player, if any
     std::unique_ptr<Form1> form_;
 };
 

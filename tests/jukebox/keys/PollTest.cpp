@@ -16,65 +16,6 @@
 namespace kj::test {
 namespace {
 
-TEST_F(KeysTest, FirstTickFollowsTheSongThePlayerPlays) {
-    StartPlayer({LongSong(), LongSong(), TestMedia().tone, LongSong()});
-    Form1& f = *form_;
-    player_->user(3, 121); // set position 3, then previous: entry 2 plays
-    player_->command(40044);
-    ASSERT_EQ(PlayerEntry(), 2);
-    f.View().lblSong[0].setCaption("Tone");
-    f.View().lblArtist[0].setCaption("Ann");
-    f.Model().CurrentCard = 7;
-    ASSERT_EQ(f.Model().OldTitle.text(), "");
-
-    f.View().Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return !f.Model().OldTitle.text().empty(); }, 2000));
-    EXPECT_EQ(f.Model().OldTitle.text(), Title());
-    EXPECT_EQ(f.Model().PlayList1.currentIndex(), 2);
-    EXPECT_EQ(f.Model().CurrentCard, 0);
-    EXPECT_EQ(f.View().shpCursor.rect(),
-              CursorOn(f.View().shpCursor.rect(), f.View().SongCard[0].rect()));
-    EXPECT_EQ(f.View().SongNP.caption(), "Tone");
-    EXPECT_EQ(f.View().ArtistNP.caption(), "Ann");
-    EXPECT_TRUE(f.View().timKillcursor.enabled());
-    EXPECT_EQ(f.View().lblBitRate.caption(), "44kHz 128kBits/Sec Stereo");
-    ASSERT_TRUE(Spin([&] { return f.View().lblStatus.caption() == "00:01"; }, 3000))
-        << f.View().lblStatus.caption().toStdString();
-
-    // The same title again is no change: the page the user moved to stays.
-    f.Model().PlayList1.setCurrentIndex(0);
-    f.Model().CurrentCard = 4;
-    Spin([] { return false; }, 100);
-    EXPECT_EQ(f.Model().PlayList1.currentIndex(), 0);
-    EXPECT_EQ(f.Model().CurrentCard, 4);
-
-    // A song started behind the window's back is followed.
-    player_->user(1, 121);
-    player_->command(40044); // entry 0
-    ASSERT_TRUE(
-        Spin([&] { return f.Model().PlayList1.currentIndex() == 0 && f.Model().CurrentCard == 0; },
-             2000));
-}
-
-TEST_F(KeysTest, StreamFormatStaysWhileNothingPlays) {
-    StartPlayer({LongSong()});
-    Form1& f = *form_;
-    f.View().Update.setEnabled(true);
-    ASSERT_TRUE(Spin([&] { return f.View().lblstatus2.caption() == "Stopped"; }, 2000));
-    Spin([] { return false; }, 150);
-    EXPECT_EQ(f.View().lblBitRate.caption(), ":"); // channels 0: the text stays
-    EXPECT_EQ(f.View().lblStatus.caption(), "00:00");
-
-    player_->command(40045);
-    // The note goes when playing starts (a round under way may still have seen it stopped).
-    ASSERT_TRUE(Spin(
-        [&] {
-            return f.View().lblBitRate.caption() == "44kHz 128kBits/Sec Stereo" &&
-                   f.View().lblstatus2.caption().isEmpty();
-        },
-        2000));
-}
-
 TEST_F(KeysTest, PausedShowsInTheStatusLineUntilPlayingResumes) {
     StartPlayer({LongSong()});
     Form1& f = *form_;
@@ -157,19 +98,6 @@ TEST_F(KeysTest, ShufflePlaysARandomSongAtTheEndOfASong) {
     }
 }
 
-TEST_F(KeysTest, WithoutShuffleTheEndOfASongLeavesThePool) {
-    const std::string& shortSong = TestMedia().ogg;
-    StartPlayer({shortSong, LongSong()});
-    Form1& f = *form_;
-    f.Model().RandomList.addItem("1");
-    f.Model().RandomList.addItem("2");
-    player_->command(40045);
-    f.View().Update.setEnabled(true);
-    // The player moves on by itself, and the page follows it.
-    ASSERT_TRUE(Spin([&] { return f.Model().PlayList1.currentIndex() == 1; }, 4000));
-    EXPECT_EQ(f.Model().RandomList.count(), 2);
-}
-
 // The poll waits for a stopped player off the window's thread: the window goes on taking keys
 // and running its timers. A player that only does not answer (stopped, or swamped by remote
 // commands) has not gone: the jukebox waits past the message time-out, and follows it again once
@@ -189,10 +117,11 @@ TEST_F(KeysTest, AStoppedPlayerDoesNotHoldUpTheWindow) {
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     ticker.start(10);
-    const auto visnum = f.Vis().Visnum;
+    const auto visnum = f.Visualizer().State().Visnum;
     Spin([] { return false; }, 300);
     Press(key::Vis);
-    EXPECT_EQ(f.Vis().Visnum, (visnum + 1) % 10) << "a key is taken while the poll waits";
+    EXPECT_EQ(f.Visualizer().State().Visnum, (visnum + 1) % 10)
+        << "a key is taken while the poll waits";
     EXPECT_FALSE(Spin([&] { return !f.isVisible(); }, 4500))
         << "a player silent for two time-outs has not gone";
     ::kill(player_->pid(), SIGCONT);

@@ -1,7 +1,8 @@
-// A jukebox in a venue against the real player: requests wait for the song that plays, follow it
-// in order, survive a restart; doubles and a full queue are refused; credits gate the requests
-// and the coin key buys them.
+// A jukebox in a venue, against the real player where songs must really end: requests wait for the
+// song that plays, follow it in order, survive a restart; doubles and a full queue are refused;
+// credits gate the requests and the coin key buys them.
 #include "jukebox/statusline/StatusLine.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "tests/jukebox/keys/KeysFixture.h"
 
 #include <QFontMetricsF>
@@ -18,12 +19,17 @@ bool EndsWith(const QString& text, const char* end) {
     return text.endsWith(QString::fromUtf8(end));
 }
 
-// The window with the real player, the venue set up from `settings` of section "Kestrivane".
+// The window with the real player (or, `scripted`, a scripted one behind its link), the venue set
+// up from `settings` of section "Kestrivane".
 class QueueTest : public KeysTest {
 protected:
-    void StartVenue(const std::vector<std::string>& songs, const std::string& settings) {
+    void StartVenue(const std::vector<std::string>& songs, const std::string& settings,
+                    bool scripted = false) {
         WriteFile((folder_ / "jukebox.ini").string(), "[Kestrivane]\n" + settings);
-        StartPlayer(songs);
+        if (scripted)
+            StartScripted(songs);
+        else
+            StartPlayer(songs);
         form_->Control().SetUpVenue();
     }
     std::string QueueFile() const { return ReadFile((folder_ / "queue.m3u").string()); }
@@ -132,23 +138,22 @@ TEST_F(QueueTest, WithTheQueueEmptyShuffleStillPlaysARandomSongAtTheEnd) {
 // Requests saved under a larger bound were paid for: all of them wait and play, the bound
 // refuses new ones, and the file keeps the rest.
 TEST_F(QueueTest, ASavedQueueLongerThanTheBoundKeepsEveryRequest) {
-    const std::string song = SongTitled("Short", 2);
+    const std::string song = (folder_ / "short.mp3").string();
     const std::vector<std::string> songs(7, song);
     std::string saved;
     for (int i = 0; i < 5; ++i)
         saved += song + "\n";
     WriteFile((folder_ / "queue.m3u").string(), saved);
-    StartVenue(songs, "Queue=1\nMaxQueue=2\n");
+    StartVenue(songs, "Queue=1\nMaxQueue=2\n", true);
     Form1& f = *form_;
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(f.View().lblCounts.caption(), "Queue: 5");
 
-    player_->user(6, 121), player_->command(40044); // entry 5 plays
-    ASSERT_TRUE(Spin([&] { return player_->user(0, 104) == 1; }, 2000));
+    link_->player.current = 5, link_->player.state = win::player::state::kPlaying;
     f.CardClicked(6);
     EXPECT_EQ(f.Control().Status(), "Queue full");
     Press(key::Next); // the first request plays; four wait, and the file says so
-    EXPECT_EQ(PlayerEntry(), 0);
+    EXPECT_EQ(link_->player.current, 0);
     EXPECT_EQ(Waiting(), (std::vector<std::int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(QueueFile(), saved.substr(song.size() + 1));
 }
@@ -238,11 +243,11 @@ TEST_F(QueueTest, FillWithRandomFollowsTheLastSongWithARandomOne) {
 }
 
 TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
-    StartVenue({SongTitled("Ay"), SongTitled("Bee")}, "");
+    StartVenue({(folder_ / "Ann-Ay.mp3").string(), (folder_ / "Ann-Bee.mp3").string()}, "", true);
     Form1& f = *form_;
-    player_->command(40045);
+    link_->player.state = win::player::state::kPlaying;
     f.CardClicked(1);
-    EXPECT_EQ(PlayerEntry(), 1);
+    EXPECT_EQ(link_->player.current, 1);
     EXPECT_EQ(f.View().lblstatus2.caption(), "");
     EXPECT_EQ(f.View().lblCounts.caption(), "");
     EXPECT_FALSE(f.View().lblTagNum[1].caption().contains('('));
@@ -251,7 +256,7 @@ TEST_F(QueueTest, WithEverythingOffAChoiceCutsTheSongAsAlways) {
 }
 
 TEST_F(QueueTest, ACoinKeyHeldDownIsOneCoin) {
-    StartVenue({SongTitled("Ay")}, "Credits=1\nSongsPerCoin=3\n");
+    StartVenue({(folder_ / "Ann-Ay.mp3").string()}, "Credits=1\nSongsPerCoin=3\n", true);
     Form1& f = *form_;
     f.Model().JCoin = "75";
     f.Model().ReadKeyMap();

@@ -39,7 +39,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         ASSERT_TRUE(Plays(1));
         Press(Qt::Key_Minus, Qt::KeypadModifier);
         Press(Qt::Key_Minus, Qt::KeypadModifier);
-        f.Vis().Visnum = 0;
+        f.Visualizer().State().Visnum = 0;
         Press(Qt::Key_V);
         Press(Qt::Key_V);
         // The boot played a random song from a fresh pool 0..4 (a drawn 0, which names no song,
@@ -72,7 +72,7 @@ TEST_F(QuitAndResume, QuitKeySavesTheStateAndTheNextStartResumesIt) {
         Form1& f = *form_;
         EXPECT_TRUE(Plays(playing));
         EXPECT_EQ(f.Model().Volumelevel.text(), "249.9");
-        EXPECT_EQ(f.Vis().Visnum, 2);
+        EXPECT_EQ(f.Visualizer().State().Visnum, 2);
         EXPECT_TRUE(f.Model().Shuffle);
         EXPECT_EQ(f.View().lblstatus2.caption(), "Shuffle On");
         EXPECT_EQ(f.Model().RandomList.count(), poolLeft); // kept: no random song at this boot

@@ -93,8 +93,8 @@ protected:
     // The boot's end: starts capture and runs the window's event loop until capture has stopped
     // and the boot's last step has had its turn.
     static void RunCapture(Form1& form) {
-        form.StartVisualizer();
-        while (form.Capturing())
+        form.Visualizer().Start();
+        while (form.Visualizer().Capturing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QCoreApplication::processEvents();
     }
@@ -125,24 +125,23 @@ std::pair<int, int> DrawnRows(const QImage& pane, QRgb back) {
 TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
     PlayTone();
     const auto form = Make();
-    form->Vis().Visnum = 5;
+    form->Visualizer().State().Visnum = 5;
     QImage playing, paused;
     After(*form, 1500, [&] {
         playing = form->View().picleft.surface().copy();
         player_->command(kPause);
         After(*form, 1000, [&] {
             paused = form->View().picleft.surface().copy();
-            form->StopCapture();
+            form->Visualizer().StopCapture();
         });
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
 
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
-    ASSERT_GE(form->Devices().count(), 2);
-    EXPECT_EQ(form->Devices().item(0), capture::kPlayerOutputName);
-    EXPECT_EQ(form->Devices().currentIndex(), 0);
+    ASSERT_GE(form->Visualizer().Devices().size(), 2u);
+    EXPECT_EQ(form->Visualizer().Devices().at(0), capture::kPlayerOutputName);
     EXPECT_TRUE(form->View().Timer1.isActive()) << "mode 5 runs the colour cycler";
 
     // No band: the cycler draws white on black.
@@ -161,8 +160,8 @@ TEST_F(CaptureLoop, ToneMakesAWavePausedPlayerAFlatLine) {
 TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
     PlayTone();
     const auto form = Make();
-    form->AttachPlayer(std::int32_t(player_->hwnd()));
-    form->Vis().Visnum = 0;
+    form->Control().Player().Attach(std::int32_t(player_->hwnd()));
+    form->Visualizer().State().Visnum = 0;
     form->View().Update.setEnabled(true);
     int effect = 0, poll = 0;
     QObject::connect(&form->View().Timer1, &QTimer::timeout, [&] { ++effect; });
@@ -171,9 +170,9 @@ TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
     After(*form, 500, [&] {
         effect = poll = 0;
         clock.start();
-        After(*form, 2000, [&] { form->StopCapture(); });
+        After(*form, 2000, [&] { form->Visualizer().StopCapture(); });
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
     const double seconds = clock.elapsed() / 1000.0;
     EXPECT_GT(effect, 0);
@@ -185,17 +184,17 @@ TEST_F(CaptureLoop, TimersTickOncePerBuffer) {
 TEST_F(CaptureLoop, PlayerGoneWhileCapturingLeavesTheProgramRunning) {
     PlayTone();
     const auto form = Make();
-    form->Vis().Visnum = 0;
+    form->Visualizer().State().Visnum = 0;
     QElapsedTimer sinceKill;
     After(*form, 800, [&] {
         ::kill(player_->pid(), SIGKILL);
         sinceKill.start();
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
 
     EXPECT_LT(sinceKill.elapsed(), 1000) << "a player that has gone closes the device at once";
-    EXPECT_FALSE(form->Capturing());
+    EXPECT_FALSE(form->Visualizer().Capturing());
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(ended_.empty());
     EXPECT_FALSE(form->Ending());
@@ -226,11 +225,11 @@ TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAl
         sinceStop.start();
         After(*form, 1000, [&] { ++eventsWhileStalled; });
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
     ::kill(player_->pid(), SIGCONT);
 
-    EXPECT_FALSE(form->Capturing());
+    EXPECT_FALSE(form->Visualizer().Capturing());
     EXPECT_GE(sinceStop.elapsed(), 1900);
     EXPECT_LT(sinceStop.elapsed(), 4000);
     EXPECT_EQ(eventsWhileStalled, 1) << "events are pumped while the device is late";
@@ -240,29 +239,30 @@ TEST_F(CaptureLoop, DeviceThatStallsIsClosedAfterTwoSecondsWhileTheWindowStaysAl
 TEST_F(CaptureLoop, NoDevicesShowsTheMessageAndEndsWithoutCapturing) {
     ::setenv("SDL_AUDIODRIVER", "kj-no-such-driver", 1); // and no player runs
     const auto form = Make();
-    form->Vis().BubbleX[0] = -7;
+    form->Visualizer().State().BubbleX[0] = -7;
     RunCapture(*form);
     EXPECT_EQ(boxes_,
               (std::vector<Box>{{"You have no audio input devices!", MessageIcon::Error, "Ack!"}}));
     EXPECT_EQ(ended_, std::vector<int>{1});
     EXPECT_TRUE(form->Ending());
-    EXPECT_EQ(form->Devices().count(), 0);
-    EXPECT_FALSE(form->Capturing());
-    EXPECT_EQ(form->Vis().BubbleX[0], -7) << "nothing of the boot runs after the end";
+    EXPECT_TRUE(form->Visualizer().Devices().empty());
+    EXPECT_FALSE(form->Visualizer().Capturing());
+    EXPECT_EQ(form->Visualizer().State().BubbleX[0], -7)
+        << "nothing of the boot runs after the end";
 }
 
 TEST_F(CaptureLoop, DeviceThatDoesNotOpenWarnsAndTheProgramRunsOn) {
     ASSERT_NE(player_->start(), -1);
     const auto form = Make();
-    form->InitDevices();
-    ASSERT_EQ(form->Devices().item(0), capture::kPlayerOutputName);
+    form->Visualizer().InitDevices();
+    ASSERT_EQ(form->Visualizer().Devices().at(0), capture::kPlayerOutputName);
     ::kill(player_->pid(), SIGKILL);
     test::PlayerProcess::waitExit(player_->pid(), 3000);
-    form->StartCapture();
+    form->Visualizer().StartCapture();
     EXPECT_EQ(boxes_,
               (std::vector<Box>{{"Wave input device didn't open!", MessageIcon::Warning, "Ack!"}}));
     EXPECT_TRUE(ended_.empty());
-    EXPECT_FALSE(form->Capturing());
+    EXPECT_FALSE(form->Visualizer().Capturing());
 }
 
 // What the shutdown does from the event loop: stop the capture and end the program. Nothing
@@ -270,16 +270,16 @@ TEST_F(CaptureLoop, DeviceThatDoesNotOpenWarnsAndTheProgramRunsOn) {
 TEST_F(CaptureLoop, ShutdownInsideThePumpsEndsTheLoopAndTheBootsTail) {
     PlayTone();
     const auto form = Make();
-    form->Vis().BubbleX[0] = -7;
+    form->Visualizer().State().BubbleX[0] = -7;
     After(*form, 600, [&] {
-        form->StopCapture();
+        form->Visualizer().StopCapture();
         form->EndProgram(0);
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
     EXPECT_EQ(ended_, std::vector<int>{0});
-    EXPECT_FALSE(form->Capturing());
-    EXPECT_EQ(form->Vis().BubbleX[0], -7);
+    EXPECT_FALSE(form->Visualizer().Capturing());
+    EXPECT_EQ(form->Visualizer().State().BubbleX[0], -7);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -297,13 +297,13 @@ TEST_F(CaptureLoop, BubblesRiseOverTheBandInMode8) {
     const int OW = form->View().picleft.geometry().width();
     EXPECT_EQ(form->View().fg.width(), (OW + 5) * 1 * 2);
     EXPECT_EQ(form->View().fg2.picture().size(), band.size());
-    form->Vis().Visnum = 8;
+    form->Visualizer().State().Visnum = 8;
     QImage left;
     After(*form, 1500, [&] {
         left = form->View().picleft.surface().copy();
-        form->StopCapture();
+        form->Visualizer().StopCapture();
     });
-    After(*form, 10000, [&] { form->StopCapture(); }); // should capture run on
+    After(*form, 10000, [&] { form->Visualizer().StopCapture(); }); // should capture run on
     RunCapture(*form);
     ASSERT_FALSE(left.isNull());
     // The band window covers the pane: its colours have green near 200 everywhere.
@@ -324,11 +324,11 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
                                  form->View().timbubcheck.isActive()};
     };
     using V = std::vector<bool>;
-    form->Vis().Visnum = 3;
-    form->DrawData();
+    form->Visualizer().State().Visnum = 3;
+    form->Visualizer().Draw();
     EXPECT_EQ(running(), (V{true, false, false, false, false}));
-    form->Vis().Visnum = 8;
-    form->DrawData();
+    form->Visualizer().State().Visnum = 8;
+    form->Visualizer().Draw();
     EXPECT_EQ(running(), (V{false, true, false, false, true}));
     // The starter's tick hands over to the left painter.
     test::WaitUntil(
@@ -338,11 +338,11 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
         },
         2000);
     EXPECT_EQ(running(), (V{false, true, true, false, false}));
-    form->Vis().Visnum = 10;
-    form->DrawData();
+    form->Visualizer().State().Visnum = 10;
+    form->Visualizer().Draw();
     EXPECT_EQ(running(), (V{false, true, true, false, false})) << "mode 10 switches nothing";
-    form->Vis().Visnum = 0;
-    form->DrawData();
+    form->Visualizer().State().Visnum = 0;
+    form->Visualizer().Draw();
     EXPECT_EQ(running(), (V{true, false, false, false, false}));
 }
 
@@ -350,18 +350,18 @@ TEST_F(CaptureLoop, DrawDataSwitchesTheWindowsTimersPerMode) {
 TEST_F(CaptureLoop, WindowPanesDrawAsTheImagePanes) {
     const auto form = Make();
     std::mt19937 rng(3);
-    for (auto& b : form->Buffer())
+    for (auto& b : form->Visualizer().Buffer())
         b = static_cast<std::uint8_t>(rng());
-    form->Vis().visColor = 0x00FF00;
-    form->Vis().visColor2 = 0x402010;
+    form->Visualizer().State().visColor = 0x00FF00;
+    form->Visualizer().State().visColor2 = 0x402010;
     const QSize outer = form->View().picleft.geometry().size();
     const int border = form->View().picleft.borderWidth();
     for (std::int16_t mode : {0, 1, 2, 3, 4, 5, 6, 7}) {
-        form->Vis().Visnum = mode;
-        form->DrawData();
-        visualizer::VisualizerState state = form->Vis();
+        form->Visualizer().State().Visnum = mode;
+        form->Visualizer().Draw();
+        visualizer::VisualizerState state = form->Visualizer().State();
         visualizer::ImagePane left(outer, border), right(outer, border);
-        visualizer::DrawData(state, form->Buffer(), left, right);
+        visualizer::DrawData(state, form->Visualizer().Buffer(), left, right);
         const QRect inner(0, 0, form->View().picleft.scaleWidth(),
                           form->View().picleft.scaleHeight());
         EXPECT_EQ(form->View().picleft.surface().copy(inner), left.image()) << "mode " << mode;
@@ -402,8 +402,8 @@ TEST_F(CaptureLoop, CoversComeFromTheWindowsCoverElements) {
     back.fill(qRgb(30, 30, 200));
     form->View().AlbumCover.setPicture(front);
     form->View().AlbumCoverB.setPicture(back);
-    form->Vis().Visnum = 9;
-    form->DrawData();
+    form->Visualizer().State().Visnum = 9;
+    form->Visualizer().Draw();
     EXPECT_EQ(form->View().albumss.pictureKey(), form->View().AlbumCover.pictureKey());
     EXPECT_EQ(form->View().albumss.width(), 40);
     EXPECT_EQ(form->View().albumss.height(), 30);

@@ -54,7 +54,6 @@ struct Window {
 
     DriverWindow hooks() {
         return {
-            .showDevices = [this](const std::vector<std::string>& n) { devices = n; },
             .noDevices = [this] { ++noDevices; },
             .deviceDidNotOpen = [this] { ++didNotOpen; },
             .pace = [this](bool on) { paced = on; },
@@ -76,7 +75,6 @@ struct Window {
     }
 
     Driver* driver = nullptr;
-    std::vector<std::string> devices;
     int noDevices = 0, didNotOpen = 0;
     bool paced = false;
     bool bootTailMayRun = true;
@@ -160,7 +158,7 @@ TEST_F(DriverTest, EachBufferFiresThePacedTicksOnAtItsArrival) {
     ASSERT_EQ(state.L, 400);
     driver_->Start();
     ASSERT_TRUE(driver_->Capturing());
-    EXPECT_EQ(window_.devices.front(), capture::kPlayerOutputName);
+    EXPECT_EQ(driver_->Devices().front(), capture::kPlayerOutputName);
     EXPECT_TRUE(window_.paced);
     Pump(2500, [&] { return window_.rounds.size() >= 60; });
     driver_->StopCapture();
@@ -257,7 +255,7 @@ TEST_F(DriverTest, NoDeviceAtAllLeavesTheBootsLastStepOut) {
     driver_->State().BubbleX[0] = -7;
     driver_->Start();
     Pump(100);
-    EXPECT_TRUE(window_.devices.empty());
+    EXPECT_TRUE(driver_->Devices().empty());
     EXPECT_EQ(window_.noDevices, 1);
     EXPECT_FALSE(driver_->Capturing());
     EXPECT_FALSE(window_.paced);

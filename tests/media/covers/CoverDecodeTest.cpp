@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace kj;
-using namespace kj::browser;
+using namespace kj::media;
 using namespace kj::test;
 
 namespace {

@@ -13,6 +13,7 @@
 
 using namespace kj;
 using namespace kj::browser;
+using namespace kj::media;
 using namespace kj::test;
 
 namespace {

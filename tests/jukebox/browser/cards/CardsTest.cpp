@@ -10,6 +10,7 @@
 
 using namespace kj;
 using namespace kj::browser;
+using namespace kj::media;
 using test::audio;
 using test::tagBlock;
 using test::TempTree;

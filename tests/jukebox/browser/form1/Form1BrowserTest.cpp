@@ -1,9 +1,11 @@
 // The song browser in the window, offscreen on a 1024 x 768 screen: the page rebuild, the covers,
-// and clicks and enter that play a card through a real player started for the test.
+// and clicks and enter that play a card through a scripted player behind the player link.
 #include "jukebox/Form1.h"
+#include "platform/messages/PlayerMessageTable.h"
 #include "tests/support/ModernSongs.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/PlayerProcess.h"
+#include "tests/support/RecordingPlayerLink.h"
 #include "tests/support/TagFiles.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/TestMedia.h"
@@ -323,15 +325,19 @@ void Click(QWidget& label) {
     QApplication::sendEvent(&label, &release);
 }
 
-// Twenty real songs, the same in the player's playlist and in PlayList1; song k is tagged
-// "Song k+1" by "Artist k+1" on "Album k+1", whose cover is in "Albums".
+// Twenty songs, the same in the scripted player's playlist and in PlayList1, the player stopped;
+// song k is tagged "Song k+1" by "Artist k+1" on "Album k+1", whose cover is in "Albums".
 class BrowserPlay : public BrowserForm {
 protected:
     void SetUp() override {
-        BrowserForm::SetUp();
-        player.start();
-        ASSERT_NE(player.hwnd(), 0u) << player.log();
-        form->AttachPlayer(std::int32_t(player.hwnd()));
+        auto link = std::make_unique<test::RecordingPlayerLink>();
+        player = link.get();
+        Form1Options options{tree.root(), tree.root(), false};
+        options.player = std::move(link);
+        form = std::make_unique<Form1>(std::move(options));
+        form->show();
+        QApplication::processEvents();
+        player->player.state = win::player::state::kStopped;
         const std::string tone = test::ReadFile(test::TestMedia().tone);
         ASSERT_FALSE(tone.empty());
         std::vector<std::string> songs;
@@ -339,26 +345,26 @@ protected:
             const std::string n = std::to_string(k);
             songs.push_back(tree.file("music/" + n + ".mp3",
                                       tone + tagBlock("Song " + n, "Artist " + n, "Album " + n)));
-            ASSERT_EQ(player.add(songs.back()), 1);
+            player->player.playlist.push_back(songs.back());
             QImage cover(20, 20, QImage::Format_RGB32);
             cover.fill(QColor(10 * k, 0, 0));
             cover.save(QString::fromStdString(tree.file("Albums/Album " + n + ".jpg", "")));
         }
         Playlist(songs);
     }
-    // Waits until the player plays entry `entry` (0-based).
+    // The player plays entry `entry` (0-based).
     bool Plays(int entry) const {
-        return test::WaitUntil(
-            [&] { return player.user(0, 125) == entry && player.user(0, 104) == 1; }, 3000);
+        return player->player.current == entry &&
+               player->player.state == win::player::state::kPlaying;
     }
 
-    test::PlayerProcess player;
+    test::RecordingPlayerLink* player = nullptr;
 };
 
 TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
     form->View().shpCursor.hide();
     Click(form->View().lblSong[3]);
-    EXPECT_TRUE(Plays(3)) << player.log();
+    EXPECT_TRUE(Plays(3));
     EXPECT_EQ(form->Model().CurrentCard, 3);
     EXPECT_EQ(form->View().shpCursor.geometry().topLeft(),
               form->View().SongCard[3].geometry().topLeft());
@@ -366,7 +372,7 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
     EXPECT_FALSE(form->View().timKillcursor.enabled());
     EXPECT_EQ(form->View().SongNP.caption(), "Song 4");
     EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 4");
-    EXPECT_EQ(form->Model().OldTitle.text(), player.title());
+    EXPECT_EQ(form->Model().OldTitle.text(), player->TitleNow());
     EXPECT_NE(form->Model().OldTitle.text(), "");
     ASSERT_TRUE(CoversShown());
     EXPECT_TRUE(form->View().AlbumCover.isVisible());
@@ -385,7 +391,7 @@ TEST_F(BrowserPlay, ClickOnACardPlaysItsEntry) {
 TEST_F(BrowserPlay, LastEntryPlaysThroughTheEndOfThePlaylist) {
     form->Model().PlayList1.setCurrentIndex(15);
     Click(form->View().lblTagNum[4]); // number 20, the last entry
-    EXPECT_TRUE(Plays(19)) << player.log();
+    EXPECT_TRUE(Plays(19));
     EXPECT_EQ(form->View().SongNP.caption(), "Song 20");
 }
 
@@ -401,7 +407,7 @@ TEST_F(BrowserPlay, EmptyCardPlaysNothing) {
     QApplication::processEvents();
     EXPECT_EQ(form->Model().CurrentCard, 2);
     EXPECT_EQ(form->View().shpCursor.geometry(), frame);
-    EXPECT_EQ(player.user(0, 104), 0); // nothing started
+    EXPECT_EQ(player->player.state, win::player::state::kStopped); // nothing started
     EXPECT_EQ(form->View().SongNP.caption(), "Booting Up");
 }
 
@@ -412,21 +418,21 @@ TEST_F(BrowserPlay, EnterShowsTheFrameAndPlaysTheSelectedCard) {
     form->View().shpCursor.hide();
     form->Control().Enter();
     EXPECT_TRUE(form->View().shpCursor.isVisible());
-    EXPECT_TRUE(Plays(11)) << player.log();
+    EXPECT_TRUE(Plays(11));
     EXPECT_EQ(form->View().SongNP.caption(), "Song 12");
     EXPECT_EQ(form->View().ArtistNP.caption(), "Artist 12");
-    EXPECT_EQ(form->Model().OldTitle.text(), player.title());
+    EXPECT_EQ(form->Model().OldTitle.text(), player->TitleNow());
     ASSERT_TRUE(CoversShown());
     EXPECT_TRUE(Near(PixelOf(form->View().AlbumCover), QColor(120, 0, 0)));
 
     // On an empty card enter shows the frame and nothing more.
-    player.command(40046); // pause, so a new start would show
+    player->player.state = win::player::state::kPaused; // so a new start would show
     form->Model().PlayList1.setCurrentIndex(19);
     form->View().shpCursor.hide();
     form->Control().Enter();
     EXPECT_TRUE(form->View().shpCursor.isVisible());
-    EXPECT_EQ(player.user(0, 104), 3);
-    EXPECT_EQ(player.user(0, 125), 11);
+    EXPECT_EQ(player->player.state, win::player::state::kPaused);
+    EXPECT_EQ(player->player.current, 11);
 }
 
 } // namespace
