@@ -65,6 +65,8 @@ void Form1::WireEvents() {
         c.StatusExpired();
     });
     connect(this, &Form1::CardClicked, this, [&c](int card) { c.ClickCard(card); });
+    connect(&letterGrid_, &search::LetterGridView::touched, this,
+            [&c](int place) { c.TouchGrid(place); });
     // The frame vanishes a moment after the keys are let go.
     connect(&screen_.timKillcursor, &QTimer::timeout, this, [this] {
         screen_.timKillcursor.setEnabled(false);

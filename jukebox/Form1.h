@@ -16,6 +16,7 @@
 #include "jukebox/controller/JukeboxView.h"
 #include "jukebox/core/Layout.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/search/widgets/FinderWidgets.h"
 #include "jukebox/visualizer/Driver.h"
 #include "jukebox/visualizer/ElementPane.h"
 #include "media/covers/CoverPictures.h"
@@ -84,6 +85,10 @@ public:
     // is the band length from "Number of Colors" and "Adjustment Buffer".
     void SetUpColourBand();
 
+    // The search line and the letter grid as shown.
+    const search::SearchLineView& SearchLine() const { return searchLine_; }
+    const search::LetterGridView& LetterGrid() const { return letterGrid_; }
+
     // ---- Covers (Form1View.cpp) ----------------------------------------------------------
     // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
     // program; a cover not found, or that is no picture, hides its element.
@@ -111,6 +116,9 @@ private:
     void ShowSelection(int card) override { MoveCursor(card); }
     void ShowFrame() override;
     void HideFrameSoon() override;
+    void HideFrameAfter(double seconds) override;
+    void ShowSearchLine(const std::string& line) override;
+    void ShowLetterGrid(int cursor) override;
     void ShowVolume(const Dynamic&) override { PlaceVolumeSlider(); }
     void ShowStatus(const std::string& text, StatusFor lasts) override;
     void ShowCounts(const std::string& counts) override;
@@ -157,6 +165,9 @@ private:
     void ShowEffects(const visualizer::Timers& on);
 
     Screen screen_{this};
+    // Over the screen's elements while a search or browse is open.
+    search::SearchLineView searchLine_{this};
+    search::LetterGridView letterGrid_{this};
     std::filesystem::path pictureFolder_;
     Program program_;
     std::unique_ptr<Controller> controller_;

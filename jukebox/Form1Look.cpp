@@ -2,6 +2,7 @@
 // being created.
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
+#include "jukebox/search/Places.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -67,6 +68,16 @@ void Form1::ApplyLook() {
 
     LayoutStatusFonts();
     LayoutCoversPanesAndPictures();
+
+    // A caption too long for its label ends in "…" with "ElideText".
+    for (int i = 0; i < kCardCount; ++i)
+        for (Label* l : {&screen_.lblSong[i], &screen_.lblArtist[i]})
+            l->setElide(look.elideText);
+    for (Label* l : {&screen_.SongNP, &screen_.ArtistNP})
+        l->setElide(look.elideText);
+    const search::Places places = search::PlacesFor(layout_);
+    searchLine_.place(places.line, cardFont, places.lineFont);
+    letterGrid_.place(places.grid, cardFont);
 }
 
 // Window, card frame, the ten cards, their fonts, and the measured height of a line of card text.

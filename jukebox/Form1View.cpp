@@ -65,6 +65,19 @@ void Form1::HideFrameSoon() {
     screen_.timKillcursor.setEnabled(true);
 }
 
+void Form1::HideFrameAfter(double seconds) {
+    screen_.timKillcursor.setInterval(int(seconds * 1000));
+    screen_.timKillcursor.start();
+}
+
+void Form1::ShowSearchLine(const std::string& line) {
+    searchLine_.showLine(QString::fromStdString(line));
+}
+
+void Form1::ShowLetterGrid(int cursor) {
+    letterGrid_.showCursor(cursor);
+}
+
 void Form1::ShowStatus(const std::string& text, StatusFor lasts) {
     screen_.lblstatus2.setCaption(QString::fromStdString(text));
     if (lasts == StatusFor::Moment)

@@ -49,6 +49,9 @@ bool Controller::Connect() {
         {&c.shuffle, &model_.ShuffleToggle},
         {&c.repeat, &model_.RepeatToggle},
         {&c.coin, &model_.JCoin},
+        {&c.search, &model_.JSearch},
+        {&c.browse, &model_.JBrowse},
+        {&c.back, &model_.JBack},
     };
     for (const auto& [text, member] : keys)
         *member = *text;

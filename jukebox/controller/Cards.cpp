@@ -6,8 +6,13 @@
 
 namespace kj {
 
-// Card i shows entry PageStart() + i, or nothing past the end.
+// Card i shows entry PageStart() + i, or nothing past the end; while the finder is open its
+// list shows instead.
 void Controller::RebuildPage() {
+    if (finder_.Open()) {
+        ShowFinderPage();
+        return;
+    }
     const library::Position start = model_.PageStart(), count = model_.PlayList1.count();
     for (int i = 0; i < kCardCount; ++i) {
         const library::Position p = start + i;
@@ -34,13 +39,31 @@ void Controller::ClickCard(int card) {
     PlayCard(card);
 }
 
+// The finder's card of an artist or album opens it; a song's plays as on the library's page.
 void Controller::PlayCard(int card) {
-    const library::Position entry = model_.PageStart() + card;
-    if (model_.CardIsEmpty(card) || !ChooseSong(entry))
-        return; // nothing to play, or it waits in the queue, or was refused
-    library::PlayEntry(player_->Messages(), entry, model_.PlayList1.count());
-    ShowSelectedAsPlaying();
-    ShowCoversOf(model_.PlayList1.item(int(entry)));
+    if (model_.CardIsEmpty(card))
+        return;
+    std::optional<library::Position> entry = model_.PageStart() + card;
+    if (finder_.Open()) {
+        finder_.Select(card);
+        const search::Item* item = finder_.ItemOn(card);
+        const bool song = item && item->song;
+        entry = finder_.Choose(card, *Searched(), entries_);
+        if (!song) {
+            ShowFinderPage();
+            ShowFinderLine();
+            return;
+        }
+        if (!entry) {
+            ShowStatus("Not in the playlist", StatusFor::Moment);
+            return;
+        }
+    }
+    if (!ChooseSong(*entry))
+        return; // it waits in the queue, or was refused
+    library::PlayEntry(player_->Messages(), *entry, model_.PlayList1.count());
+    ShowSelectedAsPlaying(*entry);
+    ShowCoversOf(model_.PlayList1.item(int(*entry)));
 }
 
 void Controller::ShowCardAsPlaying(int card) {
@@ -49,14 +72,28 @@ void Controller::ShowCardAsPlaying(int card) {
 }
 
 // The player's title is noted so the poll does not take this song for a change of its own.
-void Controller::ShowSelectedAsPlaying() {
+void Controller::ShowSelectedAsPlaying(library::Position entry) {
     ShowCardAsPlaying(model_.CurrentCard);
-    playerCurrent_ = model_.PageStart() + model_.CurrentCard;
+    playerCurrent_ = entry;
     model_.OldTitle = player_->Title();
 }
 
+void Controller::ShowEntryAsPlaying(library::Position entry) {
+    if (entry < 0 || entry >= model_.PlayList1.count())
+        return;
+    const browser::CardText card =
+        browser::ReadCard(model_.PlayList1.item(int(entry)), entry, cardTags_);
+    view_.ShowNowPlaying(card.title, card.artist);
+}
+
 // A song the player moved to: the frame goes to card 0, the first of the page that starts at it.
+// The finder's list stays where it is; only the now-playing lines follow.
 void Controller::ShowPageStartAsPlaying() {
+    if (finder_.Open()) {
+        ShowEntryAsPlaying(model_.PageStart());
+        libraryCard_ = 0;
+        return;
+    }
     view_.ShowSelection(0);
     model_.CurrentCard = 0;
     ShowCardAsPlaying(0);

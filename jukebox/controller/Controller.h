@@ -12,6 +12,8 @@
 #include "jukebox/library/Position.h"
 #include "jukebox/library/RandomPlay.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/search/Finder.h"
+#include "jukebox/search/LetterGrid.h"
 #include "jukebox/settings/JukeboxSettings.h"
 #include "jukebox/settings/SessionStore.h"
 #include "jukebox/winamp/PlayerLink.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +80,23 @@ public:
     // The covers of the song file `songPath` go to the view.
     void ShowCoversOf(const std::string& songPath);
 
+    // ---- Finding a song (Find.cpp) ----------------------------------------------------------
+    // The search line and browse ask the jukebox's own index ("Index=1"), or `catalog` once
+    // given here. With neither their keys only say so on the status line.
+    void UseCatalog(const index::Catalog* catalog) { catalog_ = catalog; }
+    // The search line and browse: what they list replaces the page until they close.
+    const search::Finder& Finder() const { return finder_; }
+    // The letter grid, and whether it shows.
+    const search::LetterGrid& Grid() const { return grid_; }
+    bool GridShown() const { return gridShown_; }
+    // A touch on place `place` of the letter grid: as enter on it.
+    void TouchGrid(int place);
+
+    // ---- Time ------------------------------------------------------------------------------
+    // The clock that times the keys for "FollowDelaySeconds"; tests set their own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
     // ---- The poll (Poll.cpp) -----------------------------------------------------------------
     // A tick of the poll's timer: a round is asked unless one is under way.
     void PollTick();
@@ -119,11 +139,29 @@ private:
     // Cards.cpp
     void RebuildPage();
     void PlayCard(int card);
+    // The playlist entry card `card` plays, none for an empty card or one that is no song.
+    std::optional<library::Position> EntryOnCard(int card) const;
     void ShowCardAsPlaying(int card);
-    void ShowSelectedAsPlaying();
+    void ShowSelectedAsPlaying(library::Position entry);
+    // The now-playing lines read from entry `entry`'s song, while the cards show something else.
+    void ShowEntryAsPlaying(library::Position entry);
     void ShowPageStartAsPlaying();
     // Poll.cpp
     void FollowSongChange(const std::string& title, std::int64_t current);
+    // A song change the poll saw: followed now, or once the keys have rested.
+    void SongChanged(const std::string& title, std::int64_t current);
+    // Find.cpp
+    // A key typed on the search line or a letter jump in browse; false for a key that is none.
+    bool TypeKey(int virtualKey);
+    // The finder's share of a command; false for one it leaves to the library.
+    bool RunOnFinder(const browser::KeyCommand& key);
+    void OpenFinder(bool browse);
+    void CloseFinder();
+    void ShowFinderPage();
+    void ShowFinderLine();
+    void ChooseOnGrid(char key);
+    void ShowTypedNumber();
+    const index::Catalog* Searched() const { return catalog_ ? catalog_ : Catalog(); }
     // Library.cpp
     bool BuildLibrary();
     void AddSongsToWinamp(const std::vector<std::string>& songs);
@@ -166,6 +204,20 @@ private:
     std::chrono::steady_clock::time_point soundAsked_;
     bool playerAnswered_ = true;
     std::int64_t playerCurrent_ = 0;
+
+    // Finding a song: the index, what the finder lists, the library's selected card underneath,
+    // the letter grid (shown until a keyboard's letter shows there is a keyboard).
+    const index::Catalog* catalog_ = nullptr;
+    search::Finder finder_;
+    search::PlaylistEntries entries_;
+    std::int16_t libraryCard_ = 0;
+    search::LetterGrid grid_;
+    bool gridShown_ = false, keyboardSeen_ = false;
+
+    // The keys' last moment, and a song change the page has not followed yet.
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    std::chrono::steady_clock::time_point lastKeyAt_;
+    std::optional<std::int64_t> pendingFollow_;
 
     // The index with its worker (after the boot has started the first song), the status text it
     // took over, the progress it showed there last, and whether it has finished.

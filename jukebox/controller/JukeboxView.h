@@ -31,7 +31,15 @@ public:
     virtual void ShowSelection(int card) = 0;
     virtual void ShowFrame() = 0;
     virtual void HideFrameSoon() = 0;
+    // The frame hides `seconds` from now, a count under way starting again.
+    virtual void HideFrameAfter(double seconds) = 0;
     virtual void ShowVolume(const Dynamic& level) = 0;
+
+    // ---- Finding a song ---------------------------------------------------------------------
+    // The search line with its text (what was typed, or where browse is); empty: it hides.
+    virtual void ShowSearchLine(const std::string& line) = 0;
+    // The letter grid with its cursor on place `cursor` (see search::LetterGrid); -1 hides it.
+    virtual void ShowLetterGrid(int cursor) = 0;
 
     // ---- The status lines ------------------------------------------------------------------
     virtual void ShowStatus(const std::string& text, StatusFor lasts) = 0;

@@ -13,17 +13,28 @@ constexpr int kLastMode = 9; // visualizer modes 0..9
 } // namespace
 
 void Controller::KeyDown(int virtualKey, std::uint32_t time, bool autoRepeat) {
+    if (settings_.cursorSeconds)
+        view_.HideFrameAfter(*settings_.cursorSeconds);
+    if (TypeKey(virtualKey)) {
+        lastKeyAt_ = clock_();
+        view_.ShowSelection(model_.CurrentCard);
+        return;
+    }
     Press(model_.CommandOf(virtualKey), time, autoRepeat);
 }
 
-// Any key let go starts hiding the frame.
+// Any key let go starts hiding the frame: once, or with "CursorSeconds" afresh at every key.
 void Controller::KeyUp(int virtualKey, std::uint32_t time) {
     if (model_.CommandOf(virtualKey).command == Command::Coin)
         coinKey_.Release(time);
-    view_.HideFrameSoon();
+    if (settings_.cursorSeconds)
+        view_.HideFrameAfter(*settings_.cursorSeconds);
+    else
+        view_.HideFrameSoon();
 }
 
 void Controller::Press(const browser::KeyCommand& key, std::uint32_t time, bool autoRepeat) {
+    lastKeyAt_ = clock_();
     // A coin key held down is one coin: its repeats buy nothing, however they come.
     if (key.command != Command::Coin || coinKey_.Press(time, autoRepeat))
         RunCommand(key);
@@ -31,19 +42,29 @@ void Controller::Press(const browser::KeyCommand& key, std::uint32_t time, bool 
 }
 
 void Controller::RunCommand(const browser::KeyCommand& key) {
+    if (!model_.IsSearching && RunOnFinder(key))
+        return;
     switch (key.command) {
     case Command::None:
+    case Command::Search:
+    case Command::Browse:
+    case Command::Back:
         return;
     case Command::Escape:
         if (!model_.EndSearch())
             view_.Close(); // runs the shutdown
+        ShowTypedNumber();
         return;
-    case Command::Call:
-        if (model_.Call())
+    case Command::Call: {
+        const bool play = model_.Call();
+        ShowTypedNumber();
+        if (play)
             JumptoPos();
         return;
+    }
     case Command::Digit:
         model_.TypeDigit(key.digit);
+        ShowTypedNumber();
         return;
     case Command::VisToggle: {
         const int mode = view_.VisualizerMode();

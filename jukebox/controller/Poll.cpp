@@ -4,11 +4,17 @@
 #include "jukebox/controller/Controller.h"
 #include "jukebox/winamp/status/StatusText.h"
 
+#include <utility>
+
 namespace kj {
 
 void Controller::PollTick() {
     polling_ = true; // the poll's timer is on
     ShowIndexProgress();
+    // A song change the page waited with is followed once the keys have rested.
+    if (pendingFollow_ && !finder_.Open() &&
+        clock_() - lastKeyAt_ >= std::chrono::duration<double>(settings_.followDelaySeconds))
+        FollowSongChange(model_.OldTitle.text(), *std::exchange(pendingFollow_, std::nullopt));
     if (player_->Polling())
         return;
     const auto now = std::chrono::steady_clock::now();
@@ -53,7 +59,7 @@ void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply&
             ShowStatus(*note);
 
     if (reply.title != model_.OldTitle.text())
-        FollowSongChange(reply.title, reply.current.value_or(-1));
+        SongChanged(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
     if (std::string elapsed = status::ElapsedText(t); elapsed != elapsed_) {
@@ -83,6 +89,28 @@ bool Controller::PlayerAnswers() const {
     constexpr auto kAnswerWithin = std::chrono::milliseconds(250);
     return playerAnswered_ &&
            !(player_->Polling() && std::chrono::steady_clock::now() - pollAskedAt_ > kAnswerWithin);
+}
+
+// With "FollowDelaySeconds" a guest choosing keeps the page: a key pressed within that time
+// holds the change back until the keys rest. The finder's list is never moved; closing it shows
+// the library's page where it was.
+void Controller::SongChanged(const std::string& title, std::int64_t p) {
+    const bool keysBusy =
+        clock_() - lastKeyAt_ < std::chrono::duration<double>(settings_.followDelaySeconds);
+    if (!keysBusy && !finder_.Open()) {
+        pendingFollow_.reset();
+        FollowSongChange(title, p);
+        return;
+    }
+    model_.OldTitle = title;
+    if (p >= 0)
+        playerCurrent_ = p;
+    if (p >= 0 && p < model_.PlayList1.count()) {
+        ShowEntryAsPlaying(p);
+        ShowCoversOf(model_.PlayList1.item(int(p)));
+    }
+    if (!finder_.Open())
+        pendingFollow_ = p;
 }
 
 // The song has changed (or at least its title): the page starts at it, the frame goes to card 0

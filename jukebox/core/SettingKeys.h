@@ -26,6 +26,12 @@ inline constexpr const char* kMaxQueue = "MaxQueue";
 inline constexpr const char* kCredits = "Credits";
 inline constexpr const char* kSongsPerCoin = "SongsPerCoin";
 inline constexpr const char* kFillWithRandom = "FillWithRandom";
+// How a guest chooses: how long the frame stays after the last key, the typed song number on the
+// status line, the pause before a song change moves the page, captions ended with "…".
+inline constexpr const char* kCursorSeconds = "CursorSeconds";
+inline constexpr const char* kShowTypedNumber = "ShowTypedNumber";
+inline constexpr const char* kFollowDelaySeconds = "FollowDelaySeconds";
+inline constexpr const char* kElideText = "ElideText";
 
 // ---- "controls": key codes -------------------------------------------------------------------
 inline constexpr const char* kControls = "controls";
@@ -47,6 +53,9 @@ inline constexpr const char* kPause = "pause";
 inline constexpr const char* kShuffleKey = "shuffle"; // not the state key "Shuffle"
 inline constexpr const char* kRepeat = "repeat";
 inline constexpr const char* kCoin = "coin";
+inline constexpr const char* kSearchKey = "search"; // opens (and closes) the search line
+inline constexpr const char* kBrowseKey = "browse"; // artists, their albums, their songs
+inline constexpr const char* kBackKey = "back";     // up one level of browse
 
 // ---- "Visualizations" ------------------------------------------------------------------------
 inline constexpr const char* kVisualizations = "Visualizations";

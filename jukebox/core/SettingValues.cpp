@@ -167,4 +167,12 @@ std::int32_t SweepStartFromText(std::string_view text) {
     return whole.value_or(static_cast<std::int32_t>(kDefaultSpeed));
 }
 
+std::optional<double> SecondsFromText(std::string_view text) {
+    constexpr double kDay = 24 * 60 * 60;
+    const auto seconds = ParseNumber(text);
+    if (!seconds || !(*seconds >= 0 && *seconds <= kDay))
+        return std::nullopt;
+    return seconds;
+}
+
 } // namespace kj

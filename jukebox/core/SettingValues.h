@@ -49,6 +49,10 @@ bool SwitchFromText(std::string_view text);
 // anything else, absent included, gives `fallback`.
 std::int64_t CountFromText(std::string_view text, std::int64_t fallback);
 
+// A duration in seconds ("CursorSeconds", "FollowDelaySeconds"): a number of at least 0 and at
+// most a day; anything else, absent included, gives nothing.
+std::optional<double> SecondsFromText(std::string_view text);
+
 // "dont tamper with"/"volumestate": the volume 0..255. A text that is no number counts as 255 (the
 // start-up volume); a number outside the scale is held to its nearer end.
 double VolumeFromText(std::string_view text);

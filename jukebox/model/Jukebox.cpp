@@ -69,7 +69,8 @@ void Jukebox::ReadKeyMap() {
     k.prevSong = code(Prevsong), k.nextSong = code(Nextsong), k.volUp = code(Volup),
     k.volDown = code(Voldown), k.enter = code(Jenter), k.up = code(UiUp), k.down = code(UiDown),
     k.prevPage = code(UiPrevpage), k.nextPage = code(UiNextpage), k.right = code(UiRight),
-    k.left = code(UiLeft), k.coin = code(JCoin);
+    k.left = code(UiLeft), k.coin = code(JCoin), k.search = code(JSearch), k.browse = code(JBrowse),
+    k.back = code(JBack);
 }
 
 browser::KeyCommand Jukebox::CommandOf(int virtualKey) const {

@@ -76,7 +76,8 @@ public:
     // Key codes of the commands, as read from section "controls".
     Dynamic UiUp, UiDown, UiLeft, UiRight, UiNextpage, UiPrevpage, Jenter, Jescape, Callbutton,
         Volup, Voldown, Nextsong, Prevsong, VisToggle, JPause, ShuffleToggle, RepeatToggle;
-    Dynamic JCoin; // "coin": a coin acceptor's key, with "Credits" on
+    Dynamic JCoin;                   // "coin": a coin acceptor's key, with "Credits" on
+    Dynamic JSearch, JBrowse, JBack; // "search", "browse", "back": unset, no such key
     // Parses the key codes above into the map every key press uses: once at start-up, and again
     // by whoever changes one of them later.
     void ReadKeyMap();

@@ -30,6 +30,10 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.venue.credits = SwitchFromText(read(kMain, kCredits));
     s.venue.songsPerCoin = CountFromText(read(kMain, kSongsPerCoin), venue::kDefaultSongsPerCoin);
     s.venue.fillWithRandom = SwitchFromText(read(kMain, kFillWithRandom));
+    s.cursorSeconds = SecondsFromText(read(kMain, kCursorSeconds));
+    s.showTypedNumber = SwitchFromText(read(kMain, kShowTypedNumber));
+    s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);
+    s.elideText = SwitchFromText(read(kMain, kElideText));
 
     Controls& c = s.controls;
     const std::pair<const char*, std::string*> keys[] = {
@@ -39,6 +43,7 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
         {kVolUp, &c.volUp},        {kVolDown, &c.volDown},       {kNextSong, &c.nextSong},
         {kPrevSong, &c.prevSong},  {kVisToggle, &c.visToggle},   {kPause, &c.pause},
         {kShuffleKey, &c.shuffle}, {kRepeat, &c.repeat},         {kCoin, &c.coin},
+        {kSearchKey, &c.search},   {kBrowseKey, &c.browse},      {kBackKey, &c.back},
     };
     for (const auto& [key, value] : keys)
         *value = read(kControls, key);

@@ -28,12 +28,20 @@ struct JukeboxSettings {
     bool index = false;          // "Index"
     venue::VenueSettings venue;  // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom"
 
+    // How a guest chooses. "CursorSeconds": the frame hides that long after the last key, every
+    // key starting the count again; none: it hides once, 500 ms after the first key let go.
+    std::optional<double> cursorSeconds;
+    bool showTypedNumber = false;  // "ShowTypedNumber": the digits after the call key shown
+    double followDelaySeconds = 0; // "FollowDelaySeconds": a song change waits for the keys
+    bool elideText = false;        // "ElideText": a caption too long for its card ends in "…"
+
     // Section "controls": each command's key code as written (the key map converts them).
     struct Controls {
         std::string uiUp, uiDown, uiLeft, uiRight, uiNextpage, uiPrevpage;
         std::string enter, escape, callButton;
         std::string volUp, volDown, nextSong, prevSong, visToggle;
         std::string pause, shuffle, repeat, coin;
+        std::string search, browse, back;
     } controls;
 
     // Section "Visualizations": the band's length and sweep; `sweepStart` is "Speed" as the

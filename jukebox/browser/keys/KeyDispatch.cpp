@@ -37,7 +37,9 @@ KeyCommand Dispatch(int keyCode, const KeyMap& keys) {
         {keys.enter, Command::Enter},         {keys.up, Command::Up},
         {keys.down, Command::Down},           {keys.prevPage, Command::PrevPage},
         {keys.nextPage, Command::NextPage},   {keys.right, Command::Right},
-        {keys.left, Command::Left},           {keys.coin, Command::Coin},
+        {keys.left, Command::Left},           {keys.search, Command::Search},
+        {keys.browse, Command::Browse},       {keys.back, Command::Back},
+        {keys.coin, Command::Coin},
     };
     for (const auto& [code, command] : rest)
         if (is(code))

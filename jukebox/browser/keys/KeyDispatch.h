@@ -27,7 +27,10 @@ enum class Command {
     NextPage,
     Right,
     Left,
-    Coin, // a coin went in (coin acceptors present themselves as keyboards)
+    Coin,   // a coin went in (coin acceptors present themselves as keyboards)
+    Search, // the search line opens, or closes
+    Browse, // browse by artist opens, or closes
+    Back,   // browse goes up one level
 };
 
 // The key code of each command as a number; none when the setting is no whole 16-bit number,
@@ -37,6 +40,7 @@ using KeyCode = std::optional<std::int16_t>;
 struct KeyMap {
     KeyCode escape, call, visToggle, shuffle, repeat, pause, prevSong, nextSong, volUp, volDown,
         enter, up, down, prevPage, nextPage, right, left;
+    KeyCode search, browse, back;
     KeyCode coin; // tested after every other command: a key of theirs keeps its command
 };
 

@@ -19,14 +19,34 @@ Label::Label(QWidget* parent, const QString& name) : Placed<QLabel>(parent) {
 }
 
 void Label::setCaption(const QString& caption) {
-    setText(caption);
+    caption_ = caption;
+    showCaption();
     fitToText();
+}
+
+void Label::setElide(bool elide) {
+    elide_ = elide;
+    setWordWrap(!elide && !autoSize_ && !(fitPoints_ > 0));
+    showCaption();
+}
+
+void Label::showCaption() {
+    setText(elide_ ? QFontMetricsF(font()).elidedText(caption_, Qt::ElideRight, width())
+                   : caption_);
+}
+
+void Label::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (elide_)
+        showCaption();
 }
 
 void Label::setFontName(const QString& name) {
     QFont f = font();
     f.setFamilies({name});
     setFont(f);
+    if (elide_)
+        showCaption();
     fitToText();
 }
 
@@ -36,6 +56,8 @@ void Label::setFontSize(double points) {
     QFont f = font();
     f.setPointSizeF(points);
     setFont(f);
+    if (elide_)
+        showCaption();
     fitToText();
 }
 
@@ -43,6 +65,8 @@ void Label::setBold(bool bold) {
     QFont f = font();
     f.setBold(bold);
     setFont(f);
+    if (elide_)
+        showCaption();
     fitToText();
 }
 

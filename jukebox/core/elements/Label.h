@@ -14,8 +14,11 @@ class Label : public Placed<QLabel> {
 public:
     Label(QWidget* parent, const QString& name);
 
-    QString caption() const { return text(); }
+    QString caption() const { return caption_; }
     void setCaption(const QString& caption);
+    // A caption wider than the label shows on one line ending in "…" (word wrap off); off, it
+    // wraps and is cut at the label's edges.
+    void setElide(bool elide);
 
     QString fontName() const { return font().family(); }
     void setFontName(const QString& name);
@@ -42,10 +45,14 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitToText();
+    void showCaption();
 
+    QString caption_;
+    bool elide_ = false;
     ColorValue foreColor_ = 0;
     bool autoSize_ = false;
     double fitPoints_ = 0;

@@ -17,6 +17,9 @@ public:
     std::string nowTitle, nowArtist, status, counts, elapsed, format;
     StatusFor statusLasts = StatusFor::Shown;
     int selection = 0, mode = 0;
+    double frameSeconds = 0; // the last HideFrameAfter
+    std::string searchLine;
+    int gridCursor = -1;
     bool frame = false, polling = false, closed = false, ending = false;
     std::vector<std::string> covers;   // the songs whose covers were asked for
     std::vector<std::string> messages; // the message boxes
@@ -35,7 +38,16 @@ public:
     }
     void ShowSelection(int card) override { selection = card; }
     void ShowFrame() override { frame = true; }
-    void HideFrameSoon() override { frame = false; }
+    void HideFrameSoon() override {
+        frame = false;
+        calls.push_back("hide soon");
+    }
+    void HideFrameAfter(double seconds) override {
+        frameSeconds = seconds;
+        calls.push_back("hide after");
+    }
+    void ShowSearchLine(const std::string& line) override { searchLine = line; }
+    void ShowLetterGrid(int cursor) override { gridCursor = cursor; }
     void ShowVolume(const Dynamic& level) override { calls.push_back("volume " + level.text()); }
     void ShowStatus(const std::string& text, StatusFor lasts) override {
         status = text, statusLasts = lasts;

@@ -93,3 +93,31 @@ TEST(JukeboxSettings, WithoutAFileEveryKeyTakesItsDefault) {
         EXPECT_EQ(s.statusFont, ini);
     }
 }
+
+// The choosing settings and the finder's keys: absent, everything stays as it was.
+TEST(JukeboxSettings, ChoosingSettingsAndFinderKeys) {
+    TempTree t;
+    const JukeboxSettings absent = JukeboxSettings::Read(t.file("none.ini", ""));
+    EXPECT_EQ(absent.cursorSeconds, std::nullopt);
+    EXPECT_FALSE(absent.showTypedNumber);
+    EXPECT_EQ(absent.followDelaySeconds, 0);
+    EXPECT_FALSE(absent.elideText);
+    EXPECT_EQ(KeyCodeFromText(absent.controls.search), std::nullopt);
+
+    const JukeboxSettings s = JukeboxSettings::Read(t.file("jukebox.ini", "[Kestrivane]\n"
+                                                                          "CursorSeconds=2.5\n"
+                                                                          "ShowTypedNumber=1\n"
+                                                                          "FollowDelaySeconds=-1\n"
+                                                                          "ElideText=1\n"
+                                                                          "[controls]\n"
+                                                                          "search=113\n"
+                                                                          "browse=114\n"
+                                                                          "back=8\n"));
+    EXPECT_EQ(s.cursorSeconds, 2.5);
+    EXPECT_TRUE(s.showTypedNumber);
+    EXPECT_EQ(s.followDelaySeconds, 0) << "a negative time is none";
+    EXPECT_TRUE(s.elideText);
+    EXPECT_EQ(s.controls.search, "113");
+    EXPECT_EQ(s.controls.browse, "114");
+    EXPECT_EQ(s.controls.back, "8");
+}

@@ -1,0 +1,51 @@
+// The search line and the on-screen letter grid: drawn opaque over what lies under them, in the
+// card font, placed by search::PlacesFor. They show what the controller decided and report a
+// touch on the grid; they decide nothing.
+#pragma once
+
+#include "jukebox/core/Layout.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace kj::search {
+
+class SearchLineView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchLineView(QWidget* parent);
+    void place(const Rect& where, const QString& fontName, double points);
+    // The text shown; empty hides the line.
+    void showLine(const QString& text);
+    QString line() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+class LetterGridView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LetterGridView(QWidget* parent);
+    void place(const Rect& where, const QString& fontName);
+    // The cursor on place `cursor`; -1 hides the grid.
+    void showCursor(int cursor);
+    int cursor() const { return cursor_; }
+    // The rectangle of place `place`, in the grid's own coordinates.
+    QRectF cell(int place) const;
+
+signals:
+    void touched(int place);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int cursor_ = -1;
+};
+
+} // namespace kj::search
