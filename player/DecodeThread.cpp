@@ -10,9 +10,10 @@ namespace kj::player {
 namespace {
 // Samples decoded at a time (23 ms of stereo at 44.1 kHz).
 constexpr std::size_t kChunk = 2048;
-// How often a full ring, or a follower that cannot follow yet, is looked at again: well inside
-// the 1.5 s the ring holds.
-constexpr auto kTopUpEvery = std::chrono::milliseconds(50);
+// How often a full ring, or a follower that cannot follow yet, is looked at again, and how much
+// of the ring must be free for a top-up: well inside the 1.5 s it holds, in few wakeups.
+constexpr auto kTopUpEvery = std::chrono::milliseconds(200);
+constexpr std::size_t kTopUpShare = 4; // a quarter
 
 void Scale(std::int16_t* samples, std::size_t n, float gain) {
     for (std::size_t i = 0; i < n; ++i)
@@ -113,7 +114,7 @@ void DecodeThread::run() {
                 // until the output has taken some of it.
                 if (!decoder && !hasFollower_)
                     wake_.wait(lock);
-                else if (!decoder || ring.space() < kChunk)
+                else if (!decoder || ring.space() < ring.capacity() / kTopUpShare)
                     wake_.wait_for(lock, kTopUpEvery);
             }
             if (stop_)

@@ -20,9 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames per device buffer (46 ms). SDL keeps real time only with a power of two here: other
-// sizes make its silent sink fall behind by up to half.
-constexpr int kDeviceFrames = 2048;
+// Frames per device buffer (93 ms): the output wakes the player about eleven times a second. SDL
+// keeps real time only with a power of two here: other sizes make its silent sink fall behind by
+// up to half.
+constexpr int kDeviceFrames = 4096;
 // A real output whose callback has not run for this long has stopped taking sound. A new one
 // gets longer: a server's sink may take up to 2 s to ask for more than its first buffer.
 constexpr auto kStalled = std::chrono::seconds(1);
@@ -30,13 +31,16 @@ constexpr auto kStalledAtStart = std::chrono::seconds(3);
 constexpr std::uint64_t kStartCalls = 3;
 // How often the real output is tried again while the silent stand-in plays.
 constexpr auto kRetryEvery = std::chrono::seconds(1);
-constexpr auto kCheckEvery = std::chrono::milliseconds(100);
+constexpr auto kCheckEvery = std::chrono::milliseconds(250);
 
 constexpr std::size_t kMonitorBuffer = capture::kBufferBytes;
 // 44.1 kHz samples per monitor buffer.
 constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / capture::kSampleRate;
+// The monitor copy is handed out one device buffer late: a buffer is filled when the output
+// takes it and heard about one buffer later, as the one before it plays out.
+constexpr std::size_t kMonitorDelay = 2 * std::size_t(kDeviceFrames);
 // A late monitor reader gets at most this much old sound; the rest is dropped.
-constexpr std::size_t kMonitorLimit = 16 * kMonitorSamples;
+constexpr std::size_t kMonitorLimit = kMonitorDelay + 2 * kDeviceFrames + 8 * kMonitorSamples;
 
 // The decoded sound held ahead of the output: 1.5 s, and room for both sides of a crossfade.
 std::size_t RingSamples(double crossfadeSeconds) {
@@ -358,7 +362,12 @@ bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, i
     if (const std::size_t queued = monitorRing_.available(); queued > kMonitorLimit)
         monitorRing_.skipTo(monitorRing_.read() + ((queued - kMonitorLimit) & ~std::size_t{1}));
     while (monitorOut_.size() < kMonitorBuffer) {
-        const std::size_t n = monitorRing_.pop(monitorIn_.data(), monitorIn_.size());
+        const std::size_t queued = monitorRing_.available();
+        const std::size_t n =
+            queued > kMonitorDelay
+                ? monitorRing_.pop(monitorIn_.data(),
+                                   std::min(monitorIn_.size(), queued - kMonitorDelay))
+                : 0;
         if (n == 0) {
             // The ring says what is there; the eventfd only wakes this reader for more.
             const auto left =
