@@ -39,7 +39,7 @@ std::optional<std::pair<std::uintmax_t, std::int64_t>> Stamp(const std::string& 
 
 } // namespace
 
-std::optional<Measured> MeasureLoudness(const std::string& path) {
+std::optional<Measured> MeasureLoudness(const std::string& path, const std::atomic<bool>* stop) {
     auto decoder = Decoder::Open(path, kRate);
     if (!decoder)
         return std::nullopt;
@@ -48,8 +48,11 @@ std::optional<Measured> MeasureLoudness(const std::string& path) {
     if (!state)
         return std::nullopt;
     std::array<std::int16_t, 8192> chunk{};
-    while (const int frames = decoder->read(chunk.data(), int(chunk.size() / 2)))
+    while (const int frames = decoder->read(chunk.data(), int(chunk.size() / 2))) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         ebur128_add_frames_short(state.get(), chunk.data(), static_cast<std::size_t>(frames));
+    }
     Measured m;
     if (ebur128_loudness_global(state.get(), &m.lufs) != EBUR128_SUCCESS)
         return std::nullopt;
@@ -128,7 +131,7 @@ void LoudnessScanner::run() {
         waiting_.pop_front();
         lock.unlock();
         const auto before = Stamp(path);
-        const auto measured = before ? MeasureLoudness(path) : std::nullopt;
+        const auto measured = before ? MeasureLoudness(path, &stop_) : std::nullopt;
         if (measured && Stamp(path) == before) // not changed while it was measured
             store(path, Known{*measured, before->first, before->second});
         lock.lock();

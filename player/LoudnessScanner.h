@@ -4,6 +4,7 @@
 // held up for its measurement, and one not yet measured plays at its own level.
 #include "player/Loudness.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,8 +17,10 @@
 
 namespace kj::player {
 
-// Measures the whole of one file as the player decodes it; nothing when it cannot be decoded.
-std::optional<Measured> MeasureLoudness(const std::string& path);
+// Measures the whole of one file as the player decodes it; nothing when it cannot be decoded or
+// `stop` turned true on the way.
+std::optional<Measured> MeasureLoudness(const std::string& path,
+                                        const std::atomic<bool>* stop = nullptr);
 
 class LoudnessScanner {
 public:
@@ -47,7 +50,7 @@ private:
     std::condition_variable wake_;
     std::unordered_map<std::string, Known> known_;
     std::deque<std::string> waiting_;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 

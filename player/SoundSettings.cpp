@@ -25,7 +25,7 @@ std::optional<double> Number(std::string_view text, double low, double high) {
     const auto* end = text.data() + text.size();
     const auto [at, ec] =
         std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, value);
-    if (ec != std::errc{} || at != end || value < low || value > high)
+    if (ec != std::errc{} || at != end || !(value >= low && value <= high)) // NaN too
         return std::nullopt;
     return value;
 }

@@ -191,15 +191,21 @@ TEST_F(PlayerMix, TrackLoudnessEvensOutSongs) {
     const std::string loud = Lame(Sine(in("loud.wav"), 1000, 0.398, 5), in("loud.mp3"));
     const std::string quiet = Lame(Sine(in("quiet.wav"), 500, 0.0709, 5), in("quiet.mp3"));
     settings("Loudness=track\nLoudnessTarget=-18\n");
-    // Measured in the background as they are added, and kept.
+    // Measured in the background as they are added, and kept for the next run.
     startWith({loud, quiet});
+    const std::string cache = player.file("winamp.loudness");
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const std::string cache = ReadFile(player.file("winamp.loudness"));
-            return cache.find(loud) != std::string::npos && cache.find(quiet) != std::string::npos;
+            const std::string kept = ReadFile(cache);
+            return kept.find(loud) != std::string::npos && kept.find(quiet) != std::string::npos;
         },
         10000));
+    ASSERT_TRUE(win::PostMessageA(player.hwnd(), win::WM_CLOSE, 0, 0));
+    ASSERT_EQ(PlayerProcess::waitExit(player.pid(), 3000), 0);
+    const std::string measured = ReadFile(cache);
+    player.start(); // the playlist and the measurements come back from their files
     const auto heard = playAndRecord();
+    EXPECT_EQ(ReadFile(cache), measured) << "nothing is measured again";
     const std::size_t first = FirstSound(heard);
     ASSERT_GT(heard.size(), first + std::size_t(10 * kRate));
     const auto part = [&](double from, double to) {
