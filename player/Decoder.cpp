@@ -1,5 +1,7 @@
 #include "player/Decoder.h"
 
+#include "player/Loudness.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -86,6 +89,18 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& path, int outRate, std
             info.title = Tag(dict, "title");
         if (info.album.empty())
             info.album = Tag(dict, "album");
+        if (info.track == 0)
+            info.track = std::atoi(Tag(dict, "track").c_str());
+        // Dictionary keys match without regard to case: ID3v2 TXXX, Vorbis comments, APE
+        // items and MP4 freeform atoms all come through under these names.
+        const auto number = [&](const char* key, std::optional<double>& to) {
+            if (!to)
+                to = ParseReplayGain(Tag(dict, key));
+        };
+        number("REPLAYGAIN_TRACK_GAIN", info.trackGain);
+        number("REPLAYGAIN_TRACK_PEAK", info.trackPeak);
+        number("REPLAYGAIN_ALBUM_GAIN", info.albumGain);
+        number("REPLAYGAIN_ALBUM_PEAK", info.albumPeak);
     }
     return d;
 }

@@ -20,9 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frames per device buffer (46 ms). SDL keeps real time only with a power of two here: other
-// sizes make its silent sink fall behind by up to half.
-constexpr int kDeviceFrames = 2048;
+// Frames per device buffer (93 ms): the output wakes the player about eleven times a second. SDL
+// keeps real time only with a power of two here: other sizes make its silent sink fall behind by
+// up to half.
+constexpr int kDeviceFrames = 4096;
 // A real output whose callback has not run for this long has stopped taking sound. A new one
 // gets longer: a server's sink may take up to 2 s to ask for more than its first buffer.
 constexpr auto kStalled = std::chrono::seconds(1);
@@ -30,13 +31,30 @@ constexpr auto kStalledAtStart = std::chrono::seconds(3);
 constexpr std::uint64_t kStartCalls = 3;
 // How often the real output is tried again while the silent stand-in plays.
 constexpr auto kRetryEvery = std::chrono::seconds(1);
-constexpr auto kCheckEvery = std::chrono::milliseconds(100);
+constexpr auto kCheckEvery = std::chrono::milliseconds(250);
 
 constexpr std::size_t kMonitorBuffer = capture::kBufferBytes;
 // 44.1 kHz samples per monitor buffer.
 constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / capture::kSampleRate;
+// The monitor copy is handed out one device buffer late: a buffer is filled when the output
+// takes it and heard about one buffer later, as the one before it plays out.
+constexpr std::size_t kMonitorDelay = 2 * std::size_t(kDeviceFrames);
 // A late monitor reader gets at most this much old sound; the rest is dropped.
-constexpr std::size_t kMonitorLimit = 16 * kMonitorSamples;
+constexpr std::size_t kMonitorLimit = kMonitorDelay + 2 * kDeviceFrames + 8 * kMonitorSamples;
+
+// The decoded sound held ahead of the output: 1.5 s, and room for both sides of a crossfade.
+std::size_t RingSamples(double crossfadeSeconds) {
+    const double seconds = 1.5 + 2 * std::max(crossfadeSeconds, 0.0);
+    return std::max<std::size_t>(1 << 17, static_cast<std::size_t>(seconds * Playback::kRate * 2));
+}
+
+// Consecutive tracks of one album play on without a crossfade: the same album and the next
+// track number (or none on either).
+bool SameAlbumNext(const StreamInfo& a, const StreamInfo& b) {
+    if (a.album.empty() || a.album != b.album)
+        return false;
+    return a.track == 0 || b.track == 0 || b.track == a.track + 1;
+}
 
 Playback::Output ToOutput(AudioOutput::Kind kind) {
     return kind == AudioOutput::Kind::Real ? Playback::Output::Real : Playback::Output::Silent;
@@ -49,9 +67,11 @@ std::int64_t Now() {
 
 } // namespace
 
-Playback::Playback(std::function<void()> onEnded)
-    : onEnded_(std::move(onEnded)), monitorReady_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      monitorIn_(4 * kMonitorSamples) {
+Playback::Playback(std::function<void()> onEvent, double crossfadeSeconds, GainFor gainFor)
+    : onEvent_(std::move(onEvent)), crossfadeSeconds_(std::max(crossfadeSeconds, 0.0)),
+      gainFor_(std::move(gainFor)), mix_(2 * kDeviceFrames),
+      decode_(RingSamples(crossfadeSeconds_), onEvent_),
+      monitorReady_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), monitorIn_(4 * kMonitorSamples) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* swr = nullptr;
     if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_U8, capture::kSampleRate, &stereo,
@@ -139,8 +159,9 @@ void Playback::keepOutput() {
 
 bool Playback::play(const std::string& path, std::string* error) {
     auto decoder = Decoder::Open(path, kRate, error);
-    ++song_;
+    playing_ = ++song_;
     current_ = song_;
+    queued_ = 0;
     paused_ = false;
     if (!decoder) {
         decode_.start(nullptr, song_);
@@ -149,14 +170,45 @@ bool Playback::play(const std::string& path, std::string* error) {
         return false;
     }
     info_ = decoder->info();
-    decode_.start(std::move(decoder), song_);
+    const float gain = gainFor_ ? gainFor_(path, info_) : 1.0f;
+    decode_.start(std::move(decoder), song_, gain);
     state_ = State::Playing;
     return true;
 }
 
-void Playback::stop() {
-    ++song_;
+bool Playback::needsNext() const {
+    return queued_ == 0 && state() != State::Stopped && decode_.decoded() == playing_;
+}
+
+bool Playback::queue(const std::string& path, std::string* error) {
+    auto decoder = Decoder::Open(path, kRate, error);
+    if (!decoder)
+        return false;
+    queuedInfo_ = decoder->info();
+    const float gain = gainFor_ ? gainFor_(path, queuedInfo_) : 1.0f;
+    // At most half of the next song (the decode thread keeps it to half of the ending one).
+    const double seconds = SameAlbumNext(info_, queuedInfo_)
+                               ? 0.0
+                               : std::min(crossfadeSeconds_, queuedInfo_.durationMs / 2000.0);
+    const auto fade = static_cast<std::uint64_t>(std::lround(seconds * kRate)) * 2;
+    queued_ = ++song_;
     current_ = song_;
+    decode_.follow(std::move(decoder), song_, gain, fade);
+    return true;
+}
+
+void Playback::dropQueued() {
+    if (queued_ == 0)
+        return;
+    queued_ = 0;
+    current_ = ++song_;
+    decode_.follow(nullptr, song_, 1.0f, 0);
+}
+
+void Playback::stop() {
+    playing_ = ++song_;
+    current_ = song_;
+    queued_ = 0;
     paused_ = false;
     decode_.start(nullptr, song_);
     state_ = State::Stopped;
@@ -171,11 +223,17 @@ void Playback::togglePause() {
     paused_ = state_ == State::Paused;
 }
 
-bool Playback::takeEnded() {
+Playback::Event Playback::takeEvent() {
+    if (queued_ != 0 && decode_.stream().heard.load() == queued_) {
+        playing_ = queued_;
+        queued_ = 0;
+        info_ = queuedInfo_;
+        return Event::Advanced;
+    }
     if (ended_.load() != song_ || endSeen_.load() == song_)
-        return false;
+        return Event::None;
     endSeen_ = song_;
-    return true;
+    return Event::Ended;
 }
 
 Playback::State Playback::state() const {
@@ -183,7 +241,7 @@ Playback::State Playback::state() const {
 }
 
 std::int64_t Playback::positionMs() const {
-    if (state() == State::Stopped || heard_.load() != song_)
+    if (state() == State::Stopped || decode_.stream().heard.load() != playing_)
         return 0;
     return frames_.load() * 1000 / kRate;
 }
@@ -207,35 +265,96 @@ void Playback::fill(std::int16_t* out, int frames) {
     calls_.fetch_add(1, std::memory_order_relaxed);
     SongStream& stream = decode_.stream();
     SampleRing<std::int16_t>& ring = stream.ring;
-    const std::uint64_t song = stream.song.load(std::memory_order_acquire);
-    if (song != heard_.load(std::memory_order_relaxed)) {
-        ring.skipTo(stream.start.load(std::memory_order_acquire));
+    const SongMark mark = stream.mark.read();
+    std::uint64_t heard = stream.heard.load(std::memory_order_relaxed);
+    const auto hear = [&](std::uint64_t song) {
+        heard = song;
         frames_ = 0;
-        heard_ = song;
+        stream.heard.store(song, std::memory_order_release);
+    };
+    // A song that does not follow the one heard cuts in.
+    if (mark.song != heard && mark.after != heard) {
+        ring.skipTo(mark.start);
+        fade_.on = false;
+        hear(mark.song);
     }
+    const std::size_t want = std::size_t(frames) * 2;
     std::size_t got = 0; // samples
-    bool ended = false;
-    if (!paused_.load(std::memory_order_relaxed)) {
-        const std::uint64_t end = stream.end.load(std::memory_order_acquire);
+    bool news = false;
+    while (!paused_.load(std::memory_order_relaxed) && got < want) {
         const std::uint64_t read = ring.read();
-        const std::uint64_t left = end > read ? end - read : 0; // samples of the song to come
-        got = ring.pop(out, std::min<std::uint64_t>(std::size_t(frames) * 2, left));
-        frames_ += static_cast<std::int64_t>(got / 2);
-        if (end != SongStream::kNoEnd && ring.read() >= end && ended_.load() != song) {
-            ended_ = song;
-            ended = true;
+        std::size_t n = 0;
+        if (fade_.on) {
+            n = fade(out + got, want - got); // before a song that may already wait behind it
+        } else if (mark.song != heard) {
+            // The next song waits: it takes over where its fade begins, or at the end.
+            const std::uint64_t length =
+                std::min(mark.fade, mark.afterEnd - std::min(read, mark.afterEnd));
+            const std::uint64_t from = mark.afterEnd - length;
+            if (read >= from) {
+                hear(mark.song);
+                news = true;
+                if (length > 0)
+                    fade_ = Fade{true, mark.afterEnd, mark.start, length};
+                else
+                    ring.skipTo(mark.start);
+                continue;
+            }
+            n = ring.pop(out + got, std::min<std::uint64_t>(want - got, from - read));
+        } else {
+            const std::uint64_t left = mark.end > read ? mark.end - read : 0;
+            n = ring.pop(out + got, std::min<std::uint64_t>(want - got, left));
+            if (mark.end != SongMark::kNoEnd && ring.read() >= mark.end) {
+                got += n;
+                frames_ += static_cast<std::int64_t>(n / 2);
+                if (ended_.load() != heard) {
+                    ended_ = heard;
+                    news = true;
+                }
+                break;
+            }
         }
+        got += n;
+        frames_ += static_cast<std::int64_t>(n / 2);
+        if (n == 0)
+            break; // not decoded yet
     }
-    std::fill(out + got, out + std::size_t(frames) * 2, std::int16_t{0});
+    std::fill(out + got, out + want, std::int16_t{0});
     if (const float gain = gain_.load(std::memory_order_relaxed); gain < 1.0f) {
         for (std::size_t i = 0; i < got; ++i)
             out[i] = static_cast<std::int16_t>(std::lround(out[i] * gain));
     }
-    monitorRing_.push(out, std::size_t(frames) * 2);
+    monitorRing_.push(out, want);
     const std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(monitorReady_.get(), &one, sizeof one); // never blocks
-    if (ended && onEnded_)
-        onEnded_();
+    [[maybe_unused]] auto w = ::write(monitorReady_.get(), &one, sizeof one); // never blocks
+    if (news && onEvent_)
+        onEvent_();
+}
+
+// Equal power: the ending song at cos, the next one at sin of the same quarter turn, so that the
+// sum of two unrelated sounds keeps its power throughout.
+std::size_t Playback::fade(std::int16_t* out, std::size_t n) {
+    SampleRing<std::int16_t>& ring = decode_.stream().ring;
+    const std::uint64_t read = ring.read();
+    n = std::min<std::uint64_t>({n, fade_.tailEnd - read, mix_.size()});
+    const std::uint64_t into = fade_.length - (fade_.tailEnd - read); // samples into the fade
+    const std::size_t taken = ring.pop(out, n);
+    const std::size_t next = ring.peek(fade_.head + into, mix_.data(), taken);
+    std::fill(mix_.begin() + static_cast<std::ptrdiff_t>(next),
+              mix_.begin() + static_cast<std::ptrdiff_t>(taken), std::int16_t{0});
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    for (std::size_t i = 0; i < taken; i += 2) {
+        const double t = double(into + i) / double(fade_.length) * kQuarterTurn;
+        const double a = std::cos(t), b = std::sin(t);
+        for (std::size_t c = i; c < i + 2; ++c)
+            out[c] = static_cast<std::int16_t>(
+                std::clamp(std::lround(out[c] * a + mix_[c] * b), -32768L, 32767L));
+    }
+    if (ring.read() >= fade_.tailEnd) {
+        fade_.on = false;
+        ring.skipTo(fade_.head + fade_.length);
+    }
+    return taken;
 }
 
 bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs) {
@@ -243,7 +362,12 @@ bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, i
     if (const std::size_t queued = monitorRing_.available(); queued > kMonitorLimit)
         monitorRing_.skipTo(monitorRing_.read() + ((queued - kMonitorLimit) & ~std::size_t{1}));
     while (monitorOut_.size() < kMonitorBuffer) {
-        const std::size_t n = monitorRing_.pop(monitorIn_.data(), monitorIn_.size());
+        const std::size_t queued = monitorRing_.available();
+        const std::size_t n =
+            queued > kMonitorDelay
+                ? monitorRing_.pop(monitorIn_.data(),
+                                   std::min(monitorIn_.size(), queued - kMonitorDelay))
+                : 0;
         if (n == 0) {
             // The ring says what is there; the eventfd only wakes this reader for more.
             const auto left =

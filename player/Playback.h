@@ -35,9 +35,20 @@ public:
     // stand-in.
     enum class Output { None, Real, Silent };
 
-    // `onEnded` runs on the audio thread when a song has played to its end; it must only wake
-    // the owner, who then calls takeEnded().
-    explicit Playback(std::function<void()> onEnded);
+    // What the owner hears of through `onEvent`.
+    enum class Event {
+        None,
+        Advanced, // the queued song plays now, straight after the one before
+        Ended,    // the song played last has played to its end and nothing follows it
+    };
+    // The gain a song is played at (1 for its own level), from its path and tags.
+    using GainFor = std::function<float(const std::string& path, const StreamInfo& info)>;
+
+    // `onEvent` runs on the audio or the decode thread when there is news for takeEvent() or
+    // needsNext(); it must only wake the owner. Songs of different albums overlap by
+    // `crossfadeSeconds` (0: none).
+    explicit Playback(std::function<void()> onEvent, double crossfadeSeconds = 0,
+                      GainFor gainFor = {});
     ~Playback();
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
@@ -49,13 +60,21 @@ public:
     void startOutput();
     Output output() const { return output_.load(); }
 
-    // Starts `path` from its beginning; false (reason in `error`) when it cannot be decoded.
+    // Starts `path` from its beginning, cutting off what plays; false (reason in `error`) when
+    // it cannot be decoded.
     bool play(const std::string& path, std::string* error = nullptr);
+    // Queues `path` to follow the playing song without a gap (crossfading unless both are
+    // consecutive tracks of one album), in place of one queued before; only once needsNext().
+    bool queue(const std::string& path, std::string* error = nullptr);
+    // Nothing follows the playing song after all.
+    void dropQueued();
+    // The playing song has been decoded to its end and nothing is queued to follow it.
+    bool needsNext() const;
     void stop();
     void togglePause();
 
-    // True once after the song started last has played to its end.
-    bool takeEnded();
+    // What happened since last asked, once.
+    Event takeEvent();
 
     State state() const;
     std::int64_t positionMs() const;
@@ -71,28 +90,42 @@ public:
 private:
     static void Callback(void* self, std::uint8_t* stream, int len);
     void fill(std::int16_t* out, int frames);
+    // Takes up to `n` samples of the fade's ending song and mixes the next one's in.
+    std::size_t fade(std::int16_t* out, std::size_t n);
     void keepOutput();
     std::unique_ptr<AudioOutput> openOutput();
     void switchOutput(std::unique_ptr<AudioOutput> next);
 
-    std::function<void()> onEnded_;
+    std::function<void()> onEvent_;
+    const double crossfadeSeconds_;
+    GainFor gainFor_;
 
     // Message thread only.
-    std::uint64_t song_ = 0; // counts play() and stop()
+    std::uint64_t song_ = 0;    // counts play(), queue(), dropQueued() and stop()
+    std::uint64_t playing_ = 0; // the song whose info() is given
+    std::uint64_t queued_ = 0;  // the song queued to follow it, 0 for none
     State state_ = State::Stopped;
-    StreamInfo info_;
+    StreamInfo info_, queuedInfo_;
     double volume_ = 255.0;
 
     // Shared with the audio callback, all lock-free.
     std::atomic<std::uint64_t> current_{0}; // song_, for the callback
     std::atomic<bool> paused_{false};
     std::atomic<float> gain_{1.0f};
-    std::atomic<std::uint64_t> heard_{0};   // the song the callback plays
-    std::atomic<std::int64_t> frames_{0};   // frames of it played
+    std::atomic<std::int64_t> frames_{0};   // frames played of the song the callback plays
     std::atomic<std::uint64_t> ended_{0};   // the song that ended last, 0 for none
     std::atomic<std::uint64_t> endSeen_{0}; // the song whose end takeEnded() reported
     std::atomic<std::int64_t> lastCall_{0}; // when the callback ran last (steady clock, ns)
     std::atomic<std::uint64_t> calls_{0};   // callbacks since the output opened
+
+    // The audio callback's own: a crossfade under way.
+    struct Fade {
+        bool on = false;
+        std::uint64_t tailEnd = 0; // where the ending song ends in the ring
+        std::uint64_t head = 0;    // where the next one begins
+        std::uint64_t length = 0;  // samples
+    } fade_;
+    std::vector<std::int16_t> mix_; // the next song's samples during a fade
 
     DecodeThread decode_;
 

@@ -34,8 +34,11 @@ void Player::setTitle(std::string title) {
 }
 
 void Player::loadPlaylist() {
-    for (Entry& e : ReadM3u(folder_ / "winamp.m3u"))
+    for (Entry& e : ReadM3u(folder_ / "winamp.m3u")) {
+        if (entrySink_)
+            entrySink_(e.path);
         playlist_.append(std::move(e));
+    }
 }
 
 bool Player::savePlaylist(std::string* error) {
@@ -43,6 +46,12 @@ bool Player::savePlaylist(std::string* error) {
 }
 
 LRESULT Player::handle(const win::WindowMessage& m) {
+    const LRESULT result = dispatch(m);
+    refreshQueue();
+    return result;
+}
+
+LRESULT Player::dispatch(const win::WindowMessage& m) {
     switch (m.message) {
     case win::WM_USER:
         return user(m);
@@ -144,6 +153,7 @@ LRESULT Player::command(win::WPARAM id) {
         playback_.togglePause();
         return 0;
     case msg::kStop:
+        queued_.reset();
         playback_.stop();
         return 0;
     case msg::kRepeat:
@@ -170,7 +180,7 @@ LRESULT Player::copyData(const win::WindowMessage& m) {
         LRESULT added = 0;
         for (const std::string_view path : *paths)
             if (FitsM3u(path)) {
-                playlist_.append(Entry{std::string(path), -1, {}});
+                append(std::string(path));
                 ++added;
             }
         return added;
@@ -181,8 +191,14 @@ LRESULT Player::copyData(const win::WindowMessage& m) {
     const std::string path(m.data.begin(), std::ranges::find(m.data, std::uint8_t{0}));
     if (!FitsM3u(path))
         return 0;
-    playlist_.append(Entry{path, -1, {}});
+    append(path);
     return 1;
+}
+
+void Player::append(std::string path) {
+    if (entrySink_)
+        entrySink_(path);
+    playlist_.append(Entry{std::move(path), -1, {}});
 }
 
 void Player::playFrom(std::size_t index) {
@@ -191,27 +207,69 @@ void Player::playFrom(std::size_t index) {
         Entry& entry = playlist_.at(*i);
         std::string error;
         if (playback_.play(entry.path, &error)) {
-            const StreamInfo info = playback_.info();
-            entry.seconds = static_cast<int>(std::llround(info.durationMs / 1000.0));
-            entry.display = DisplayName(info.artist, info.title, entry.path);
-            playlist_.setCurrent(*i);
-            playing_ = *i;
-            setTitle(WindowTitle(*i, entry.display));
+            nowPlaying(*i);
             return;
         }
         std::fprintf(stderr, "winamp.exe: skipped %s\n", error.c_str());
         i = playlist_.following(*i, repeat_);
     }
+    queued_.reset();
     playback_.stop();
 }
 
+void Player::nowPlaying(std::size_t i) {
+    Entry& entry = playlist_.at(i);
+    const StreamInfo info = playback_.info();
+    entry.seconds = static_cast<int>(std::llround(info.durationMs / 1000.0));
+    entry.display = DisplayName(info.artist, info.title, entry.path);
+    playlist_.setCurrent(i);
+    playing_ = i;
+    queued_.reset();
+    tried_.reset();
+    setTitle(WindowTitle(i, entry.display));
+}
+
 void Player::songEnded() {
-    if (!playing_)
+    switch (playback_.takeEvent()) {
+    case Playback::Event::Advanced:
+        if (queued_ && *queued_ < playlist_.size())
+            nowPlaying(*queued_);
+        break;
+    case Playback::Event::Ended:
+        queued_.reset();
+        if (!playing_)
+            break;
+        if (const auto i = playlist_.following(*playing_, repeat_))
+            playFrom(*i);
+        else
+            playing_.reset();
+        break;
+    case Playback::Event::None:
+        break;
+    }
+    refreshQueue();
+}
+
+void Player::refreshQueue() {
+    const auto want = playing_ ? playlist_.following(*playing_, repeat_) : std::nullopt;
+    if (queued_ && queued_ != want) {
+        playback_.dropQueued();
+        queued_.reset();
+        tried_.reset();
+    }
+    if (queued_ || !want || tried_ == want || !playback_.needsNext())
         return;
-    if (const auto i = playlist_.following(*playing_, repeat_))
-        playFrom(*i);
-    else
-        playing_.reset();
+    tried_ = want;
+    auto i = want;
+    for (std::size_t tries = 0; i && tries < playlist_.size(); ++tries) {
+        std::string error;
+        if (playback_.queue(playlist_.at(*i).path, &error)) {
+            queued_ = i;
+            return;
+        }
+        std::fprintf(stderr, "winamp.exe: skipped %s\n", error.c_str());
+        i = playlist_.following(*i, repeat_);
+    }
 }
 
 } // namespace kj::player

@@ -25,6 +25,9 @@ public:
     // Where the title goes whenever it changes.
     void onTitle(std::function<void(const std::string&)> sink);
 
+    // Where the path of each entry added to the playlist goes (to be measured ahead).
+    void onNewEntry(std::function<void(const std::string&)> sink) { entrySink_ = std::move(sink); }
+
     // Loads "winamp.m3u" of the player folder.
     void loadPlaylist();
     bool savePlaylist(std::string* error = nullptr);
@@ -34,7 +37,8 @@ public:
     // its connection is closed unanswered.
     static bool WellFormed(const win::WindowMessage& m);
 
-    // The song started last has ended: play what follows it.
+    // The sound has news (a song ended, the queued one took over, or one may be queued): plays
+    // or queues what follows.
     void songEnded();
 
     bool closeRequested() const { return closeRequested_; }
@@ -44,21 +48,31 @@ public:
     std::optional<std::size_t> playing() const { return playing_; }
 
 private:
+    win::LRESULT dispatch(const win::WindowMessage& m);
     win::LRESULT user(const win::WindowMessage& m);
     win::LRESULT command(win::WPARAM id);
     win::LRESULT copyData(const win::WindowMessage& m);
     // Plays entry `index`, or the first playable entry after it (wrapping only with repeat).
     void playFrom(std::size_t index);
+    // Keeps the entry that follows the playing one queued in the sound, so that it plays on
+    // without a gap.
+    void refreshQueue();
+    // Entry `i` now plays: its length, name, the title and the current entry follow it.
+    void nowPlaying(std::size_t i);
+    void append(std::string path);
     void setTitle(std::string title);
 
     Playback& playback_;
     std::filesystem::path folder_;
     Playlist playlist_;
     std::optional<std::size_t> playing_; // the entry started last, while it is in the list
+    std::optional<std::size_t> queued_;  // the entry queued to follow it
+    std::optional<std::size_t> tried_;   // the entry that queuing began with last
     bool repeat_ = false;
     bool closeRequested_ = false;
     std::string title_;
     std::function<void(const std::string&)> titleSink_;
+    std::function<void(const std::string&)> entrySink_;
 };
 
 } // namespace kj::player

@@ -47,6 +47,19 @@ public:
         read_.store(r + n, std::memory_order_release);
         return n;
     }
+    // Consumer: copies up to `n` samples from `position` on without taking them; how many were
+    // there (none before what has been taken).
+    std::size_t peek(std::uint64_t position, T* out, std::size_t n) {
+        const std::uint64_t r = read_.load(std::memory_order_relaxed);
+        const std::uint64_t w = written_.load(std::memory_order_acquire);
+        if (position < r || position >= w)
+            return 0;
+        n = std::min<std::size_t>(n, static_cast<std::size_t>(w - position));
+        copy(out, n, position, [&](std::size_t at, T* to, std::size_t k) {
+            std::memcpy(to, buffer_.data() + at, k * sizeof(T));
+        });
+        return n;
+    }
     // Consumer: drops what lies before `position` (never more than has been written).
     void skipTo(std::uint64_t position) {
         const std::uint64_t r = read_.load(std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kj::player {
@@ -13,6 +14,9 @@ struct StreamInfo {
     std::string artist;
     std::string title;
     std::string album;
+    int track = 0; // the track number on its album, 0 unknown
+    // ReplayGain as tagged: gains in dB, peaks as a fraction of full scale.
+    std::optional<double> trackGain, trackPeak, albumGain, albumPeak;
     bool operator==(const StreamInfo&) const = default;
 };
 

@@ -5,10 +5,12 @@
 #include "platform/messages/PlayerMessageTable.h"
 #include "player/Decoder.h"
 #include "player/Extlist.h"
+#include "player/LoudnessScanner.h"
 #include "player/MonitorFeed.h"
 #include "player/Playback.h"
 #include "player/Player.h"
 #include "player/PlayerFolder.h"
+#include "player/SoundSettings.h"
 #include "player/mpris/Mpris.h"
 
 #include <QCoreApplication>
@@ -50,11 +52,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "winamp.exe: %s\n", folderError.c_str());
         return 1;
     }
-    player::Playback playback([fd = wake.get()] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
-    });
+    const auto sound = player::ReadSoundSettings(folder / "winamp.ini");
+    std::unique_ptr<player::LoudnessScanner> scanner;
+    player::Playback::GainFor gainFor;
+    if (sound.loudness != player::LoudnessMode::Off) {
+        scanner = std::make_unique<player::LoudnessScanner>(folder / "winamp.loudness");
+        gainFor = [&sound, &scanner](const std::string& path, const player::StreamInfo& info) {
+            auto measured = scanner->find(path);
+            if (!measured && !player::TagsGiveGain(sound.loudness, info))
+                scanner->request(path, true); // for its next time
+            return player::LoudnessGain(sound, info, measured);
+        };
+    }
+    player::Playback playback(
+        [fd = wake.get()] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+        },
+        sound.crossfadeSeconds, gainFor);
     player::Player player(playback, folder);
+    if (scanner)
+        player.onNewEntry([&scanner](const std::string& path) { scanner->request(path); });
 
     std::unique_ptr<player::mpris::Mpris> remote;
     const auto remoteChanged = [&] {
@@ -91,8 +109,7 @@ int main(int argc, char** argv) {
     window->watch(wake.get(), [&] {
         std::uint64_t n = 0;
         [[maybe_unused]] auto r = ::read(wake.get(), &n, sizeof n);
-        if (playback.takeEnded())
-            player.songEnded();
+        player.songEnded();
         remoteChanged();
     });
     window->watch(stopFd.get(), [&] { stop = true; });

@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
 # Gaps in the sound under load: the installed jukebox (under Xvfb, drawing visualizer MODE) with
-# the winamp.exe it starts plays a 1 kHz tone into a private PulseAudio server while two busy
-# processes load both cores; ffplay plays the same file at the same time into a second null sink
-# of the same server. Both sinks' monitors are recorded for SECONDS and their gaps longer than
-# 5 ms counted side by side, with the CPU of the player and of ffplay over the same time.
+# the winamp.exe it starts plays a 1 kHz tone (a 128 kbit/s MP3) into a private PulseAudio server
+# while two busy processes load both cores; ffplay plays the same file at the same time into a
+# second null sink of the same server. Both sinks' monitors are recorded for SECONDS and their
+# gaps longer than 5 ms counted side by side, with the CPU of the player and of ffplay over the
+# same time. RUNS runs one after the other; then the player's background loudness measurement
+# (EBU R128) of ten one-minute MP3s beside ffmpeg's ebur128 filter on the same files.
 #
-# Usage: bench/sound/run.sh [SECONDS] [MODE] [BUILD_DIR]
+# Usage: bench/sound/run.sh [SECONDS] [MODE] [BUILD_DIR] [RUNS]
 #   SECONDS of recording (default 60); MODE the visualizer mode the jukebox draws (default 4,
-#   the rays, the slowest to draw by bench/visualizer).
+#   the rays, the slowest to draw by bench/visualizer); RUNS (default 3).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 seconds="${1:-60}"
 mode="${2:-4}"
 build="${3:-$root/build}"
-cmake --preset default -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target kestrivane-jukebox winamp winmsg sound_gaps >/dev/null
+runs="${4:-3}"
+if [[ "${KJ_SOUND_BENCH_RUN:-}" != 1 ]]; then
+    cmake --preset bench -S "$root" -B "$build" >/dev/null
+    cmake --build "$build" --target kestrivane-jukebox winamp winmsg sound_gaps loudness_rate \
+        >/dev/null
+    for run in $(seq "$runs"); do
+        echo "== run $run of $runs"
+        KJ_SOUND_BENCH_RUN=1 "$0" "$seconds" "$mode" "$build"
+    done
+    songs="$(mktemp -d /tmp/kj-loudness-bench.XXXXXX)"
+    trap 'rm -rf "$songs"' EXIT
+    for i in $(seq 10); do
+        ffmpeg -nostdin -y -loglevel error -f lavfi -i "anoisesrc=c=pink:a=0.$i:d=60:r=44100" \
+            -ac 2 -c:a libmp3lame -b:a 128k "$songs/$i.mp3"
+    done
+    echo "== EBU R128 measurement of 10 one-minute 128 kbit/s MP3s"
+    printf "winamp.exe (background measurement): %s\n" \
+        "$("$build/bench/sound/loudness_rate" "$songs"/*.mp3 2>/dev/null)"
+    start=$(date +%s.%N)
+    for f in "$songs"/*.mp3; do ffmpeg -nostdin -i "$f" -af ebur128 -f null - 2>/dev/null; done
+    awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {
+        printf "ffmpeg -af ebur128:                  10 files in %.2f s: %.2f files/s\n", b - a, 10 / (b - a) }'
+    exit 0
+fi
 
 tmp="$(mktemp -d /tmp/kj-sound-bench.XXXXXX)"
 pids=()
@@ -49,10 +73,10 @@ export XDG_RUNTIME_DIR="$run" HOME="$run"
 unset SDL_AUDIODRIVER
 mkdir -p "$run/.config/pulse" && echo "autospawn = no" >"$run/.config/pulse/client.conf"
 
-song="$tmp/music/tone.wav"
+song="$tmp/music/tone.mp3"
 ffmpeg -nostdin -y -loglevel error -f lavfi \
     -i "aevalsrc=0.354*sin(2*PI*1000*t)|0.354*sin(2*PI*1000*t):s=44100:d=$((seconds + 40))" \
-    -c:a pcm_s16le "$song"
+    -c:a libmp3lame -b:a 128k "$song"
 
 cat >"$program/jukebox.ini" <<INI
 [Kestrivane]
