@@ -6,6 +6,7 @@
 //   kj_index_bench query DB SONGS        Search at SONGS songs (rows written straight into DB),
 //                                        beside a plain scan of the same titles in memory; the
 //                                        size of DB and this process's peak memory
+#include "bench/index/LibraryRows.h"
 #include "bench/library/MusicTree.h"
 #include "jukebox/index/LibraryCatalog.h"
 #include "jukebox/index/Schema.h"
@@ -182,85 +183,13 @@ int Recheck(const std::string& folder, long count) {
     return 0;
 }
 
-// Words of two to four syllables, so that prefixes are shared as in real names.
-class Words {
-public:
-    explicit Words(std::mt19937& random) : random_(random) {
-        static const char* const kSyllables[] = {
-            "ka",  "lo", "ri",   "mi", "san", "to", "bel", "ra",  "dan",  "vi", "ne",   "mor",
-            "ta",  "li", "gon",  "su", "per", "ha", "zo",  "ex",  "quin", "ye", "wa",   "cho",
-            "bri", "el", "ston", "ma", "de",  "fu", "ja",  "pol", "ur",   "ge", "ness", "ol"};
-        for (int i = 0; i < 4000; ++i) {
-            std::string w;
-            const int n = 2 + int(random_() % 3);
-            for (int s = 0; s < n; ++s)
-                w += kSyllables[random_() % std::size(kSyllables)];
-            w[0] = char(std::toupper(w[0]));
-            words_.push_back(w);
-        }
-    }
-    std::string Phrase(int minWords, int maxWords) {
-        std::string p;
-        const int n = minWords + int(random_() % unsigned(maxWords - minWords + 1));
-        for (int i = 0; i < n; ++i)
-            p += (i ? " " : "") + words_[random_() % words_.size()];
-        return p;
-    }
-
-private:
-    std::mt19937& random_;
-    std::vector<std::string> words_;
-};
-
-struct Fake {
-    std::string title, artist, album;
-};
-
-std::vector<Fake> MakeRows(long count) {
-    std::mt19937 random(27);
-    Words words(random);
-    std::vector<std::string> artists;
-    for (long i = 0; i < std::max(1L, count / 50); ++i)
-        artists.push_back((random() % 10 == 0 ? "The " : "") + words.Phrase(1, 2));
-    std::vector<Fake> rows;
-    rows.reserve(std::size_t(count));
-    std::string album;
-    for (long i = 0; i < count; ++i) {
-        if (i % 10 == 0)
-            album = words.Phrase(1, 3);
-        rows.push_back({words.Phrase(1, 4), artists[std::size_t(i / 50) % artists.size()], album});
-    }
-    return rows;
-}
-
-void WriteRows(const std::filesystem::path& db, const std::vector<Fake>& rows) {
-    auto index = index::OpenIndex(db);
-    index::Transaction t(*index);
-    auto insert = index->Prepare(
-        "INSERT INTO songs(path, size, mtime, title, artist, album_artist, album, track, disc, "
-        "year, genre, seconds, credit, sort_artist) VALUES (?1, 1000, 0, ?2, ?3, '', ?4, ?5, 1, "
-        "2000, 'Rock', 200, ?3, ?6)");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Fake& r = rows[i];
-        insert.Bind(1, "/music/" + r.artist + "/" + r.album + "/" + std::to_string(i) + ".mp3")
-            .Bind(2, r.title)
-            .Bind(3, r.artist)
-            .Bind(4, r.album)
-            .Bind(5, int(i % 10 + 1))
-            .Bind(6, index::SortName(QString::fromStdString(r.artist)))
-            .Run();
-    }
-    t.Commit();
-    index->Exec("INSERT INTO songs_text(songs_text) VALUES('optimize')");
-}
-
 // Each key of a guest typing "artist title" or "title" of songs picked at random: the texts
 // after every key.
-std::vector<std::string> TypedTexts(const std::vector<Fake>& rows, int songs) {
+std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int songs) {
     std::mt19937 random(7);
     std::vector<std::string> typed;
     for (int i = 0; i < songs; ++i) {
-        const Fake& r = rows[random() % rows.size()];
+        const bench::Row& r = rows[random() % rows.size()];
         std::string text = i % 2 ? r.title : r.artist.substr(0, r.artist.find(' ')) + " " + r.title;
         std::transform(text.begin(), text.end(), text.begin(), ::tolower);
         for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 14); ++n)
@@ -297,10 +226,10 @@ bool WordStartIn(const std::string& text, const std::string& word) {
 
 int Query(const std::string& dbPath, long count) {
     const std::filesystem::path db = dbPath;
-    const auto rows = MakeRows(count);
+    const auto rows = bench::MakeRows(count, "/music");
     if (!std::filesystem::exists(db)) {
         const auto start = Clock::now();
-        WriteRows(db, rows);
+        bench::WriteRows(db, rows);
         std::printf("  (%ld rows written in %.1f s)\n", count, Seconds(start));
     }
     const auto typed = TypedTexts(rows, 100);
@@ -318,7 +247,7 @@ int Query(const std::string& dbPath, long count) {
 
     std::vector<std::string> lower;
     lower.reserve(rows.size());
-    for (const Fake& r : rows) {
+    for (const bench::Row& r : rows) {
         std::string s = r.title + " " + r.artist + " " + r.album;
         std::transform(s.begin(), s.end(), s.begin(), ::tolower);
         lower.push_back(std::move(s));

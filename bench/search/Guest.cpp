@@ -10,7 +10,7 @@
 //       letter more puts it on a nearer card); then the arrows to its card and enter.
 //       Prints the keys as xdotool names on one line and how many of them type, on the next; the
 //       count and the song on the error stream.
-#include "bench/search/LibraryRows.h"
+#include "bench/index/LibraryRows.h"
 #include "jukebox/index/LibraryCatalog.h"
 #include "jukebox/search/LetterGrid.h"
 

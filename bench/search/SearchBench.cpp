@@ -4,7 +4,7 @@
 //   kj_search_bench DB SONGS
 // The guest types the first word of an artist and a title, or a title, key by key; each key is
 // timed from the key event until the cards it changed are painted.
-#include "bench/search/LibraryRows.h"
+#include "bench/index/LibraryRows.h"
 #include "jukebox/Form1.h"
 #include "jukebox/index/LibraryCatalog.h"
 

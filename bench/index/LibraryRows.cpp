@@ -1,4 +1,4 @@
-#include "bench/search/LibraryRows.h"
+#include "bench/index/LibraryRows.h"
 
 #include "jukebox/index/Database.h"
 #include "jukebox/index/Schema.h"
@@ -70,8 +70,8 @@ void WriteRows(const std::filesystem::path& db, const std::vector<Row>& rows, st
     index::Transaction t(*index);
     auto insert = index->Prepare(
         "INSERT INTO songs(path, size, mtime, title, artist, album_artist, album, track, disc, "
-        "year, genre, seconds, sort_artist) VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, 1, 2000, "
-        "'Rock', 200, ?8)");
+        "year, genre, seconds, credit, sort_artist) VALUES (?1, ?2, ?3, ?4, ?5, '', ?6, ?7, 1, "
+        "2000, 'Rock', 200, ?5, ?8)");
     for (const Row& r : rows)
         insert.Bind(1, r.path)
             .Bind(2, size)
