@@ -7,9 +7,8 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QPointer>
 #include <QTcpSocket>
-#include <unordered_map>
+#include <tuple>
 
 namespace kj::web {
 namespace {
