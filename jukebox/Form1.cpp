@@ -1,5 +1,6 @@
 #include "jukebox/Form1.h"
 
+#include "jukebox/web/WebServer.h"
 #include "jukebox/winamp/WindowPlayerLink.h"
 
 #include <QCloseEvent>
@@ -58,6 +59,9 @@ void Form1::WireEvents() {
     connect(&screen_.timstart, &QTimer::timeout, this, [this, &c] {
         screen_.timstart.setEnabled(false);
         c.Boot();
+        // The phone page opens on the booted library; a port in use stays on the status line.
+        if (!c.ShutDown())
+            webPage_ = web::StartWebPage(c);
     });
     connect(&screen_.Update, &QTimer::timeout, this, [&c] { c.PollTick(); });
     connect(&screen_.timKillStatus, &QTimer::timeout, this, [this, &c] {
