@@ -45,9 +45,10 @@ TEST(IdleClients, HoldNothingUpAndAreClosedOnceIdle) {
     QApplication::processEvents();
 
     web::ConnectionLimits limits;
-    // Long enough for every connection to be made on a loaded machine first.
-    limits.idle = 8s;
-    limits.request = 5s;
+    // Far apart, so that on a loaded (or sanitized) machine the 200 connections made first are
+    // still within their idle time when the slow request reaches its deadline.
+    limits.idle = 20s;
+    limits.request = 4s;
     web::WebServer server(
         form->Control(), [] { return nullptr; }, form->Control().Settings(), root, limits);
     const auto port = server.Listen("127.0.0.1", 0);
@@ -88,7 +89,7 @@ TEST(IdleClients, HoldNothingUpAndAreClosedOnceIdle) {
     // the end of its stream.
     ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() <= kIdle; }, 10000));
     EXPECT_EQ(server.Connections(), kIdle) << "only the slow request has gone";
-    ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() == 0; }, 20000))
+    ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() == 0; }, 40000))
         << server.Connections();
     idle.push_back(slow);
     const int closed = test::WhileServing([&] {
