@@ -49,8 +49,10 @@ constexpr std::size_t kMonitorDelay = 2 * std::size_t(kDeviceFrames);
 // A late monitor reader gets at most this much old sound; the rest is dropped.
 constexpr std::size_t kMonitorLimit = kMonitorDelay + 2 * kDeviceFrames + 8 * kMonitorSamples;
 // Where the server says how late the sound is heard, the reader gets at most this much of what
-// has been heard (so sound that a cut dropped at the server is passed over).
+// has been heard (so sound that a cut dropped at the server is passed over), and may take this
+// much before it is heard: a reader waking for two buffers then finds them without waiting again.
 constexpr std::size_t kHeardLimit = 8 * kMonitorSamples;
+constexpr std::int64_t kHeardAhead = 2 * kMonitorSamples;
 
 // The decoded sound held ahead of the output: 1.5 s, and room for both sides of a crossfade.
 std::size_t RingSamples(double crossfadeSeconds) {
@@ -444,7 +446,9 @@ bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, i
     }
     const auto ready = [&] {
         const std::uint64_t written = monitorRing_.written(), read = monitorRing_.read();
-        const std::uint64_t behind = latency ? std::uint64_t(2 * *latency) : kMonitorDelay;
+        const std::uint64_t behind =
+            latency ? std::uint64_t(std::max<std::int64_t>(2 * *latency - kHeardAhead, 0))
+                    : kMonitorDelay;
         return written > read + behind ? (written - behind - read) & ~std::uint64_t{1} : 0;
     };
     const std::size_t limit = latency ? kHeardLimit : kMonitorLimit;

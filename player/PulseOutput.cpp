@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <pulse/pulseaudio.h>
 
 namespace kj::player {
@@ -98,6 +99,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(int rate, int bufferFrames, Sound
         return fail(pa_strerror(pa_context_errno(out->context_)));
     pa_stream_set_state_callback(out->stream_, &OnStream, out.get());
     pa_stream_set_write_callback(out->stream_, &OnWritable, out.get());
+    pa_stream_set_underflow_callback(out->stream_, &OnUnderflow, out.get());
     const auto bytes = static_cast<std::uint32_t>(bufferFrames) * 4;
     // The server asks for a quarter of the buffer at a time, so that three quarters are left to
     // play while the machine is too busy to run this thread; it starts after a quarter.
@@ -127,6 +129,7 @@ PulseOutput::~PulseOutput() {
         pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
     if (stream_) {
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
@@ -156,6 +159,13 @@ void PulseOutput::OnStream(pa_stream* s, void* self) {
 
 void PulseOutput::OnWritable(pa_stream*, std::size_t, void* self) {
     static_cast<PulseOutput*>(self)->write();
+}
+
+// The server ran out of sound while a song was playing: the machine was too busy to run this
+// thread for longer than the server held. Said, since it is heard as a gap.
+void PulseOutput::OnUnderflow(pa_stream*, void* self) {
+    if (static_cast<PulseOutput*>(self)->source_->expectsSound())
+        std::fprintf(stderr, "winamp.exe: the sound server ran out of sound\n");
 }
 
 void PulseOutput::OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

@@ -52,6 +52,7 @@ private:
     static void OnContext(pa_context* c, void* self);
     static void OnStream(pa_stream* s, void* self);
     static void OnWritable(pa_stream* s, std::size_t bytes, void* self);
+    static void OnUnderflow(pa_stream* s, void* self);
     static void OnRetry(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv,
                         void* self);
     void write();
