@@ -168,24 +168,3 @@ awk -v hz="$hz" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" '
     NR == FNR { before[$1] = $3; next }
     { used = $3 - before[$1]; if (used > 0) printf "  %-16s %.2f %%\n", $2, 100 * used / hz / s }
 ' "$tmp/threads0" "$tmp/threads1" | sort -k2 -rn
-
-# How soon a volume change and a pause are heard: the times between sending each and the first
-# 5 ms of the sink's recording where the tone has fallen (to half, to silence). The recording
-# starts a little after its own clock does (parec connecting), which makes these figures a few
-# milliseconds short.
-parec -d nullsink.monitor --raw --format=s16le --rate=44100 --channels=2 >"$tmp/latency.raw" &
-rec=$!
-pids+=($rec)
-r0=$(date +%s.%N)
-sleep 1
-v=$(date +%s.%N)
-"$winmsg" user 128 122 >/dev/null
-sleep 1
-p=$(date +%s.%N)
-"$winmsg" command 40046 >/dev/null
-sleep 1
-kill "$rec"
-"$winmsg" command 40046 >/dev/null
-"$winmsg" user 255 122 >/dev/null
-latency() { "$root/bench/sound/latency.py" "$tmp/latency.raw" "$(awk -v a="$r0" -v b="$1" 'BEGIN { print b - a }')" "$2"; }
-echo "heard after: volume to half $(latency "$v" 0.75) s, pause $(latency "$p" 0.05) s"
