@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <pthread.h>
 
 namespace kj::player {
 
@@ -91,6 +92,7 @@ void DecodeThread::follow(std::unique_ptr<Decoder> decoder, std::uint64_t song, 
 }
 
 void DecodeThread::run() {
+    pthread_setname_np(pthread_self(), "decode");
     SampleRing<std::int16_t>& ring = stream_.ring;
     std::unique_ptr<Decoder> decoder;
     float gain = 1.0f;

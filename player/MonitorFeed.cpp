@@ -3,12 +3,14 @@
 #include "platform/capture/CaptureFormat.h"
 
 #include <chrono>
+#include <pthread.h>
 
 namespace kj::player {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr auto kPeriod = capture::kBufferPeriod;
+constexpr int kBuffersAtOnce = 2;
+constexpr auto kPeriod = kBuffersAtOnce * capture::kBufferPeriod;
 } // namespace
 
 MonitorFeed::MonitorFeed(Playback& playback, Sink sink)
@@ -20,12 +22,16 @@ MonitorFeed::~MonitorFeed() {
 }
 
 void MonitorFeed::run() {
+    pthread_setname_np(pthread_self(), "monitor");
     capture::Buffer buffer{};
     auto due = Clock::now();
     while (!stop_) {
-        // Waits for the sound up to one more period; the device delivers in bursts.
-        playback_.takeMonitor(buffer, 2 * static_cast<int>(kPeriod.count() / 1000));
-        sink_(buffer);
+        // Waits for the sound up to one more buffer's time; the device delivers in bursts.
+        for (int i = 0; i < kBuffersAtOnce; ++i) {
+            playback_.takeMonitor(buffer,
+                                  2 * static_cast<int>(capture::kBufferPeriod.count() / 1000));
+            sink_(buffer);
+        }
         due += kPeriod;
         const auto now = Clock::now();
         if (now > due + 8 * kPeriod)

@@ -1,6 +1,7 @@
 #pragma once
-// Hands the output monitor a 512-byte buffer every 23.2 ms (256 frames at 11025 Hz) from its
-// own thread, taking the sound from Playback and silence where the sound is late.
+// Hands the output monitor its 512-byte buffers (256 frames at 11025 Hz, 23.2 ms each) at the
+// real-time pace from its own thread, two at a time, taking the sound from Playback and silence
+// where the sound is late. Two at a time halves the thread's wakeups; the reader spreads them.
 #include "player/Playback.h"
 
 #include <atomic>

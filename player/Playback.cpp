@@ -10,7 +10,9 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -19,11 +21,16 @@ namespace kj::player {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // Frames per device buffer (93 ms): the output wakes the player about eleven times a second. SDL
 // keeps real time only with a power of two here: other sizes make its silent sink fall behind by
 // up to half.
 constexpr int kDeviceFrames = 4096;
+// What the sound server holds of the player's stream (743 ms), asked for a quarter at a time:
+// about five wakeups a second, and over half a second to spare when the machine is busy. The
+// volume, a pause and a cut are carried out by the server, at once.
+constexpr int kServerFrames = 32768;
 // A real output whose callback has not run for this long has stopped taking sound. A new one
 // gets longer: a server's sink may take up to 2 s to ask for more than its first buffer.
 constexpr auto kStalled = std::chrono::seconds(1);
@@ -41,6 +48,11 @@ constexpr std::size_t kMonitorSamples = kMonitorBuffer * Playback::kRate / captu
 constexpr std::size_t kMonitorDelay = 2 * std::size_t(kDeviceFrames);
 // A late monitor reader gets at most this much old sound; the rest is dropped.
 constexpr std::size_t kMonitorLimit = kMonitorDelay + 2 * kDeviceFrames + 8 * kMonitorSamples;
+// Where the server says how late the sound is heard, the reader gets at most this much of what
+// has been heard (so sound that a cut dropped at the server is passed over), and may take this
+// much before it is heard: a reader waking for two buffers then finds them without waiting again.
+constexpr std::size_t kHeardLimit = 8 * kMonitorSamples;
+constexpr std::int64_t kHeardAhead = 2 * kMonitorSamples;
 
 // The decoded sound held ahead of the output: 1.5 s, and room for both sides of a crossfade.
 std::size_t RingSamples(double crossfadeSeconds) {
@@ -97,6 +109,7 @@ Playback::~Playback() {
 void Playback::startOutput() {
     switchOutput(openOutput());
     keeper_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "output");
         keepOutput();
         // SDL keeps its error text per thread; a thread it did not start must free it itself.
         SDL_TLSCleanup();
@@ -106,14 +119,20 @@ void Playback::startOutput() {
 // The real output, else the silent stand-in, not yet started; logs each change of the kind.
 std::unique_ptr<AudioOutput> Playback::openOutput() {
     std::string why;
-    auto device =
-        AudioOutput::Open(AudioOutput::Kind::Real, kRate, kDeviceFrames, &Callback, this, &why);
+    AudioOutput::Options options;
+    options.rate = kRate;
+    options.frames = kDeviceFrames;
+    options.serverFrames = kServerFrames;
+    options.volume = gain_.load();
+    options.paused = paused_.load();
+    auto device = AudioOutput::Open(AudioOutput::Kind::Real, options, *this, &why);
     if (!device)
-        device =
-            AudioOutput::Open(AudioOutput::Kind::Silent, kRate, kDeviceFrames, &Callback, this);
+        device = AudioOutput::Open(AudioOutput::Kind::Silent, options, *this);
     const auto now = ToOutput(device->kind());
-    if (output_.load() != now) {
-        if (now == Output::Real)
+    if (output_.load() != now || device->serverMixes() != serverMixes_.load()) {
+        if (device->serverMixes())
+            std::fprintf(stderr, "winamp.exe: playing through the PulseAudio server\n");
+        else if (now == Output::Real)
             std::fprintf(stderr, "winamp.exe: playing through SDL's \"%s\" driver\n",
                          device->driver().c_str());
         else
@@ -125,11 +144,16 @@ std::unique_ptr<AudioOutput> Playback::openOutput() {
 
 // The callback has one caller at a time: the old output stops before the new one starts.
 void Playback::switchOutput(std::unique_ptr<AudioOutput> next) {
+    std::lock_guard lock(deviceMutex_);
     device_.reset();
     output_ = ToOutput(next->kind());
+    serverMixes_ = next->serverMixes();
     lastCall_ = Now();
     calls_ = 0;
     device_ = std::move(next);
+    // What changed while it opened.
+    device_->setVolume(gain_.load());
+    device_->setPaused(paused_.load());
     device_->start();
 }
 
@@ -139,11 +163,17 @@ void Playback::keepOutput() {
     while (!keeperWake_.wait_for(lock, kCheckEvery, [&] { return keeperStop_; })) {
         lock.unlock();
         if (device_->kind() == AudioOutput::Kind::Real) {
+            // An output the server feeds on its own schedule asks rarely, and never while
+            // paused or when it holds enough: only its connection says it is lost.
             const auto quiet = std::chrono::nanoseconds(Now() - lastCall_.load());
-            const bool stalled = quiet > (calls_.load() < kStartCalls ? kStalledAtStart : kStalled);
+            const bool stalled = !device_->serverMixes() &&
+                                 quiet > (calls_.load() < kStartCalls ? kStalledAtStart : kStalled);
             if (device_->removed() || stalled) {
                 std::fprintf(stderr, "winamp.exe: the sound output was lost\n");
-                device_.reset(); // frees SDL's driver for the next try
+                {
+                    std::lock_guard deviceLock(deviceMutex_);
+                    device_.reset(); // frees SDL's driver for the next try
+                }
                 switchOutput(openOutput());
                 nextTry = Clock::now() + kRetryEvery;
             }
@@ -159,21 +189,39 @@ void Playback::keepOutput() {
 
 bool Playback::play(const std::string& path, std::string* error) {
     auto decoder = Decoder::Open(path, kRate, error);
+    const bool wasPaused = state_ == State::Paused;
     playing_ = ++song_;
     current_ = song_;
     queued_ = 0;
     paused_ = false;
     if (!decoder) {
+        wantSound_ = false;
         decode_.start(nullptr, song_);
+        cut();
         state_ = State::Stopped;
         info_ = {};
         return false;
     }
     info_ = decoder->info();
     const float gain = gainFor_ ? gainFor_(path, info_) : 1.0f;
+    wantSound_ = true;
     decode_.start(std::move(decoder), song_, gain);
+    cut();
+    if (wasPaused)
+        if (std::lock_guard lock(deviceMutex_); device_)
+            device_->setPaused(false);
     state_ = State::Playing;
     return true;
+}
+
+void Playback::cut() {
+    const bool audible = ended_.load() != decode_.stream().heard.load();
+    cutTo_ = song_;
+    std::lock_guard lock(deviceMutex_);
+    if (device_ && audible)
+        device_->flush();
+    else if (device_)
+        device_->kick();
 }
 
 bool Playback::needsNext() const {
@@ -206,11 +254,17 @@ void Playback::dropQueued() {
 }
 
 void Playback::stop() {
+    const bool wasPaused = state_ == State::Paused;
     playing_ = ++song_;
     current_ = song_;
     queued_ = 0;
     paused_ = false;
+    wantSound_ = false;
     decode_.start(nullptr, song_);
+    cut();
+    if (wasPaused)
+        if (std::lock_guard lock(deviceMutex_); device_)
+            device_->setPaused(false);
     state_ = State::Stopped;
     info_ = {};
 }
@@ -221,6 +275,8 @@ void Playback::togglePause() {
         return;
     state_ = now == State::Playing ? State::Paused : State::Playing;
     paused_ = state_ == State::Paused;
+    if (std::lock_guard lock(deviceMutex_); device_)
+        device_->setPaused(paused_);
 }
 
 Playback::Event Playback::takeEvent() {
@@ -243,7 +299,11 @@ Playback::State Playback::state() const {
 std::int64_t Playback::positionMs() const {
     if (state() == State::Stopped || decode_.stream().heard.load() != playing_)
         return 0;
-    return frames_.load() * 1000 / kRate;
+    std::int64_t frames = frames_.load();
+    // What the server still holds has not been heard yet.
+    if (std::lock_guard lock(deviceMutex_); device_)
+        frames -= device_->latencyFrames().value_or(0);
+    return std::max<std::int64_t>(frames, 0) * 1000 / kRate;
 }
 
 StreamInfo Playback::info() const {
@@ -253,19 +313,34 @@ StreamInfo Playback::info() const {
 void Playback::setVolume(double volume) {
     volume_ = std::clamp(volume, 0.0, 255.0);
     gain_ = static_cast<float>(volume_ / 255.0);
+    if (std::lock_guard lock(deviceMutex_); device_)
+        device_->setVolume(gain_);
 }
 
-void Playback::Callback(void* self, std::uint8_t* stream, int len) {
-    auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    static_cast<Playback*>(self)->fill(samples, len / 4);
+bool Playback::expectsSound() const {
+    const SongStream& stream = decode_.stream();
+    if (stream.mark.read().song < cutTo_.load())
+        return true; // a song is being opened
+    return wantSound_.load() && !paused_.load() && ended_.load() != stream.heard.load();
 }
 
-void Playback::fill(std::int16_t* out, int frames) {
+std::size_t Playback::fill(std::int16_t* out, std::size_t frames, bool pad) {
     lastCall_.store(Now(), std::memory_order_relaxed);
     calls_.fetch_add(1, std::memory_order_relaxed);
     SongStream& stream = decode_.stream();
     SampleRing<std::int16_t>& ring = stream.ring;
     const SongMark mark = stream.mark.read();
+    const std::size_t want = frames * 2;
+    // A song cuts in that the decode thread has not taken up yet: nothing more of the one cut off.
+    if (mark.song < cutTo_.load(std::memory_order_relaxed)) {
+        if (!pad)
+            return 0;
+        std::fill(out, out + want, std::int16_t{0});
+        monitorRing_.push(out, want);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto w = ::write(monitorReady_.get(), &one, sizeof one);
+        return frames;
+    }
     std::uint64_t heard = stream.heard.load(std::memory_order_relaxed);
     const auto hear = [&](std::uint64_t song) {
         heard = song;
@@ -278,7 +353,6 @@ void Playback::fill(std::int16_t* out, int frames) {
         fade_.on = false;
         hear(mark.song);
     }
-    const std::size_t want = std::size_t(frames) * 2;
     std::size_t got = 0; // samples
     bool news = false;
     while (!paused_.load(std::memory_order_relaxed) && got < want) {
@@ -319,16 +393,19 @@ void Playback::fill(std::int16_t* out, int frames) {
         if (n == 0)
             break; // not decoded yet
     }
-    std::fill(out + got, out + want, std::int16_t{0});
-    if (const float gain = gain_.load(std::memory_order_relaxed); gain < 1.0f) {
+    const std::size_t given = pad ? want : got;
+    std::fill(out + got, out + given, std::int16_t{0});
+    if (const float gain = gain_.load(std::memory_order_relaxed);
+        gain < 1.0f && !serverMixes_.load(std::memory_order_relaxed)) {
         for (std::size_t i = 0; i < got; ++i)
             out[i] = static_cast<std::int16_t>(std::lround(out[i] * gain));
     }
-    monitorRing_.push(out, want);
+    monitorRing_.push(out, given);
     const std::uint64_t one = 1;
     [[maybe_unused]] auto w = ::write(monitorReady_.get(), &one, sizeof one); // never blocks
     if (news && onEvent_)
         onEvent_();
+    return given / 2;
 }
 
 // Equal power: the ending song at cos, the next one at sin of the same quarter turn, so that the
@@ -359,15 +436,43 @@ std::size_t Playback::fade(std::int16_t* out, std::size_t n) {
 
 bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (const std::size_t queued = monitorRing_.available(); queued > kMonitorLimit)
-        monitorRing_.skipTo(monitorRing_.read() + ((queued - kMonitorLimit) & ~std::size_t{1}));
+    // Where the server says how late its sound is heard, what has been heard by now; else a
+    // fixed delay behind what was filled.
+    std::optional<std::int64_t> latency;
+    if (serverMixes_.load()) {
+        std::lock_guard lock(deviceMutex_);
+        if (device_)
+            latency = device_->latencyFrames().value_or(kServerFrames);
+    }
+    const auto ready = [&] {
+        const std::uint64_t written = monitorRing_.written(), read = monitorRing_.read();
+        const std::uint64_t behind =
+            latency ? std::uint64_t(std::max<std::int64_t>(2 * *latency - kHeardAhead, 0))
+                    : kMonitorDelay;
+        return written > read + behind ? (written - behind - read) & ~std::uint64_t{1} : 0;
+    };
+    const std::size_t limit = latency ? kHeardLimit : kMonitorLimit;
+    if (const std::size_t heard = ready(); heard > limit)
+        monitorRing_.skipTo(monitorRing_.read() + ((heard - limit) & ~std::size_t{1}));
     while (monitorOut_.size() < kMonitorBuffer) {
-        const std::size_t queued = monitorRing_.available();
+        const std::size_t heard = ready();
         const std::size_t n =
-            queued > kMonitorDelay
-                ? monitorRing_.pop(monitorIn_.data(),
-                                   std::min(monitorIn_.size(), queued - kMonitorDelay))
-                : 0;
+            heard > 0 ? monitorRing_.pop(monitorIn_.data(), std::min(monitorIn_.size(), heard)) : 0;
+        if (n == 0 && latency) {
+            // The server's clock moves on by itself: sleeps for what is missing, then asks it.
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                break;
+            const auto missing = std::chrono::microseconds(
+                1'000'000LL * std::int64_t(kMonitorBuffer - monitorOut_.size()) / 2 /
+                capture::kSampleRate);
+            std::this_thread::sleep_for(std::min<Clock::duration>(left, missing + 1ms));
+            std::lock_guard lock(deviceMutex_);
+            latency = device_ && device_->serverMixes()
+                          ? device_->latencyFrames().value_or(kServerFrames)
+                          : std::optional<std::int64_t>{};
+            continue;
+        }
         if (n == 0) {
             // The ring says what is there; the eventfd only wakes this reader for more.
             const auto left =
@@ -381,6 +486,9 @@ bool Playback::takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, i
         }
         if (!monitorSwr_)
             continue;
+        if (const float gain = gain_.load(); latency && gain < 1.0f)
+            for (std::size_t i = 0; i < n; ++i) // the server scales what it plays
+                monitorIn_[i] = static_cast<std::int16_t>(std::lround(monitorIn_[i] * gain));
         const int inFrames = static_cast<int>(n / 2);
         const int room = swr_get_out_samples(monitorSwr_.get(), inFrames);
         const std::size_t at = monitorOut_.size();

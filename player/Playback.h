@@ -3,15 +3,17 @@
 // its own thread), the volume, the position, and a copy of the output at 11025 Hz stereo unsigned
 // 8-bit for the output monitor.
 //
-// The audio callback only copies from the decoded stream, scales by the volume and copies into
-// the monitor's ring: no allocation, no lock, no file. The output runs for the player's whole
-// life; while paused or stopped it plays silence, so the monitor copy keeps the real-time pace.
+// The audio callback only copies from the decoded stream, scales by the volume (unless the sound
+// server does) and copies into the monitor's ring: no allocation, no lock, no file. The output
+// runs for the player's whole life; while paused or stopped it plays silence, so the monitor
+// copy keeps the real-time pace.
 #include "platform/capture/CaptureFormat.h"
 #include "platform/messages/Socket.h"
 #include "player/AudioOutput.h"
 #include "player/DecodeThread.h"
 #include "player/FfmpegHandles.h"
 #include "player/SampleRing.h"
+#include "player/SoundSource.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +28,7 @@
 
 namespace kj::player {
 
-class Playback {
+class Playback : private SoundSource {
 public:
     static constexpr int kRate = 44100;
 
@@ -88,8 +90,10 @@ public:
     bool takeMonitor(std::span<std::uint8_t, capture::kBufferBytes> out, int timeoutMs);
 
 private:
-    static void Callback(void* self, std::uint8_t* stream, int len);
-    void fill(std::int16_t* out, int frames);
+    std::size_t fill(std::int16_t* out, std::size_t frames, bool pad) override;
+    bool expectsSound() const override;
+    // What plays is cut off: the output drops what it holds of it, unless it has ended.
+    void cut();
     // Takes up to `n` samples of the fade's ending song and mixes the next one's in.
     std::size_t fade(std::int16_t* out, std::size_t n);
     void keepOutput();
@@ -110,6 +114,9 @@ private:
 
     // Shared with the audio callback, all lock-free.
     std::atomic<std::uint64_t> current_{0}; // song_, for the callback
+    std::atomic<std::uint64_t> cutTo_{0};   // the latest song that cuts in (play() or stop())
+    std::atomic<bool> wantSound_{false};    // a song plays or is being opened
+    std::atomic<bool> serverMixes_{false};  // the output applies the volume itself
     std::atomic<bool> paused_{false};
     std::atomic<float> gain_{1.0f};
     std::atomic<std::int64_t> frames_{0};   // frames played of the song the callback plays
@@ -129,14 +136,16 @@ private:
 
     DecodeThread decode_;
 
-    SampleRing<std::int16_t> monitorRing_{1 << 16}; // the output as played, 44.1 kHz
+    SampleRing<std::int16_t> monitorRing_{1 << 17}; // the output as filled, 44.1 kHz
     net::UniqueFd monitorReady_;           // an eventfd the callback signals after each buffer
     SwrPtr monitorSwr_;                    // reader's thread only
     std::vector<std::int16_t> monitorIn_;  // reader's thread only
     std::vector<std::uint8_t> monitorOut_; // reader's thread only
 
     std::atomic<Output> output_{Output::None};
-    std::unique_ptr<AudioOutput> device_; // always open once started; the keeper's thread's
+    // Always open once started; replaced by the keeper's thread, asked by the others.
+    std::unique_ptr<AudioOutput> device_;
+    mutable std::mutex deviceMutex_; // guards device_ (never held by the callback)
     std::mutex keeperMutex_;
     std::condition_variable keeperWake_;
     bool keeperStop_ = false;

@@ -137,6 +137,13 @@ pids+=($ffplaypid)
 sleep 3 # both past their start
 
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Each thread of the player: "tid name ticks" (the name may hold blanks).
+threads() {
+    for t in /proc/"$1"/task/*; do
+        echo "${t##*/} $(tr ' ' _ <"$t/comm") $(sed 's/.*) //' "$t/stat" | awk '{print $12 + $13}')"
+    done
+}
+threads "$playerpid" >"$tmp/threads0"
 p0=$(cpu "$playerpid") f0=$(cpu "$ffplaypid") t0=$(date +%s.%N)
 parec -d nullsink.monitor --raw --format=s16le --rate=44100 --channels=2 >"$tmp/player.raw" &
 rec1=$!
@@ -146,6 +153,7 @@ pids+=($rec1 $rec2)
 sleep "$seconds"
 kill "$rec1" "$rec2"
 p1=$(cpu "$playerpid") f1=$(cpu "$ffplaypid") t1=$(date +%s.%N)
+threads "$playerpid" >"$tmp/threads1"
 hz=$(getconf CLK_TCK)
 
 echo "== $seconds s of a 1 kHz tone, two busy processes on the 2 cores, the jukebox drawing mode $mode"
@@ -155,3 +163,8 @@ awk -v p="$((p1 - p0))" -v f="$((f1 - f0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 
     s = t1 - t0
     printf "CPU through the server: winamp.exe %.2f %% of a core, ffplay %.2f %% (goal: player <= 1 %%)\n",
         100 * p / hz / s, 100 * f / hz / s }'
+# Where the player's share goes, thread by thread.
+awk -v hz="$hz" -v s="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" '
+    NR == FNR { before[$1] = $3; next }
+    { used = $3 - before[$1]; if (used > 0) printf "  %-16s %.2f %%\n", $2, 100 * used / hz / s }
+' "$tmp/threads0" "$tmp/threads1" | sort -k2 -rn

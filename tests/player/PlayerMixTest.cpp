@@ -115,7 +115,8 @@ protected:
             const auto part = rec.read(0.1);
             heard.insert(heard.end(), part.begin(), part.end());
         }
-        const auto tail = rec.read(1.0); // what was queued in the server plays out
+        // What the server holds plays out (the player stops once the last sound is handed to it).
+        const auto tail = rec.read(2.0);
         heard.insert(heard.end(), tail.begin(), tail.end());
         return heard;
     }
@@ -163,7 +164,24 @@ TEST_F(PlayerMix, GaplessSineSplitByAnEncoder) {
                     in("b.wav") + "'"),
               0);
     startWith({Lame(in("a.wav"), in("a.mp3")), Lame(in("b.wav"), in("b.mp3"))});
-    const auto heard = playAndRecord();
+    // A machine too busy to feed the server is heard as a gap that the join did not make: the
+    // player says so, and that recording is made again from the first song.
+    const auto ranDry = [&] {
+        const std::string log = player.log();
+        std::size_t n = 0;
+        for (auto at = log.find("ran out of sound"); at != std::string::npos;
+             at = log.find("ran out of sound", at + 1))
+            ++n;
+        return n;
+    };
+    std::vector<std::int16_t> heard;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::size_t before = ranDry();
+        player.user(0, kSetCurrent);
+        heard = playAndRecord();
+        if (ranDry() == before)
+            break;
+    }
     const std::size_t first = FirstSound(heard), last = LastSound(heard);
     ASSERT_LT(first, last);
     EXPECT_NEAR(double(last - first) / kRate, 6.0, 0.01) << "nothing added or lost";

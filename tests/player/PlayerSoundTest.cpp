@@ -1,8 +1,8 @@
 // What the player plays, heard through a real sound server: a PulseAudio server of the test's own
 // with a null sink, recorded from its monitor, killed and started again under a playing song.
 #include "tests/support/PlayerProcess.h"
-#include "tests/support/TestMedia.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/TestMedia.h"
 
 #include <cmath>
 #include <filesystem>
@@ -104,6 +104,25 @@ TEST_F(PlayerSound, ToneLevelPauseAndVolumeStepsThroughARealServer) {
         else
             EXPECT_NEAR(SineDbfs(heard) - kToneDbfs, s.db, 0.2) << "volume " << s.volume;
     }
+}
+
+// A long pause leaves the server's stream corked, without a request for sound for seconds: that is
+// no lost output, and the song resumes where it was.
+TEST_F(PlayerSound, QuietStreamIsNoLostOutput) {
+    startPlaying(KiloHertzTone());
+    ASSERT_TRUE(outputBecomes(kRealOutput, 3000));
+    MonitorRecorder rec(player.runtime());
+    ASSERT_TRUE(WaitUntil([&] { return Peak(rec.read(0.1)) > 1000; }, 5000));
+    player.command(kPause);
+    const auto pausedAt = player.user(0, kPosition);
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(player.user(0, kOutput), kRealOutput) << "after " << (i + 1) * 0.5 << " s";
+    }
+    EXPECT_EQ(player.user(0, kPosition), pausedAt);
+    player.command(kPause);
+    EXPECT_TRUE(WaitUntil([&] { return Peak(rec.read(0.1)) > 1000; }, 3000)) << "sound again";
+    EXPECT_EQ(player.log().find("lost"), std::string::npos);
 }
 
 // The server goes away in the middle of a song and comes back: the player says so at once, goes
