@@ -196,8 +196,8 @@ bool Playback::play(const std::string& path, std::string* error) {
     paused_ = false;
     if (!decoder) {
         wantSound_ = false;
-        decode_.start(nullptr, song_);
         cut();
+        decode_.start(nullptr, song_);
         state_ = State::Stopped;
         info_ = {};
         return false;
@@ -205,8 +205,9 @@ bool Playback::play(const std::string& path, std::string* error) {
     info_ = decoder->info();
     const float gain = gainFor_ ? gainFor_(path, info_) : 1.0f;
     wantSound_ = true;
-    decode_.start(std::move(decoder), song_, gain);
     cut();
+    decode_.start(std::move(decoder), song_, gain);
+    kick();
     if (wasPaused)
         if (std::lock_guard lock(deviceMutex_); device_)
             device_->setPaused(false);
@@ -220,7 +221,11 @@ void Playback::cut() {
     std::lock_guard lock(deviceMutex_);
     if (device_ && audible)
         device_->flush();
-    else if (device_)
+}
+
+void Playback::kick() {
+    std::lock_guard lock(deviceMutex_);
+    if (device_)
         device_->kick();
 }
 
@@ -260,8 +265,8 @@ void Playback::stop() {
     queued_ = 0;
     paused_ = false;
     wantSound_ = false;
-    decode_.start(nullptr, song_);
     cut();
+    decode_.start(nullptr, song_);
     if (wasPaused)
         if (std::lock_guard lock(deviceMutex_); device_)
             device_->setPaused(false);

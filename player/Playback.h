@@ -92,8 +92,12 @@ public:
 private:
     std::size_t fill(std::int16_t* out, std::size_t frames, bool pad) override;
     bool expectsSound() const override;
-    // What plays is cut off: the output drops what it holds of it, unless it has ended.
+    // What plays is cut off: nothing more of it is written, and the output drops what it holds
+    // of it unless it has ended. Runs before the next song's decoding starts, so that none of
+    // that one is written and then dropped with it.
     void cut();
+    // The output asks for sound at once (a song was started).
+    void kick();
     // Takes up to `n` samples of the fade's ending song and mixes the next one's in.
     std::size_t fade(std::int16_t* out, std::size_t n);
     void keepOutput();

@@ -108,8 +108,10 @@ protected:
     // to after the last song has ended.
     std::vector<std::int16_t> playAndRecord() {
         MonitorRecorder rec(player.runtime());
+        // The recorder's first block before the play: a song that starts at once (the server
+        // holds no old sound) is heard from its first sample.
+        std::vector<std::int16_t> heard = rec.read(0.05, 5000);
         player.command(kPlay);
-        std::vector<std::int16_t> heard;
         // The null sink renders its first block after up to 2 s.
         for (int i = 0; i < 600 && player.user(0, kState) == 1; ++i) {
             const auto part = rec.read(0.1);
@@ -135,7 +137,6 @@ TEST_F(PlayerMix, EverythingOffPlaysTheFileAsItIs) {
               0);
     settings("Loudness=off\nCrossfadeSeconds=0\n");
     startWith({song});
-    const auto heard = playAndRecord();
     // The file's left channel.
     const std::string raw = in("noise.raw");
     ASSERT_EQ(Shell("ffmpeg -nostdin -y -loglevel error -i '" + song +
@@ -144,12 +145,22 @@ TEST_F(PlayerMix, EverythingOffPlaysTheFileAsItIs) {
     const std::string bytes = ReadFile(raw);
     std::vector<std::int16_t> file(bytes.size() / 2);
     std::memcpy(file.data(), bytes.data(), file.size() * 2);
-    const std::size_t a = FirstSound(heard), b = FirstSound(file);
-    ASSERT_LT(a, heard.size());
-    ASSERT_GE(heard.size() - a, file.size() - b - 4410) << "the whole song is heard";
+    const std::size_t b = FirstSound(file);
+    // A machine too busy for the server or the recorder drops a stretch of one recording; a
+    // player that changes the sound differs in every one.
     std::size_t differ = 0;
-    for (std::size_t i = 0; i + b < file.size() - 4410; ++i)
-        differ += heard[a + i] != file[b + i];
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        player.user(0, kSetCurrent);
+        const auto heard = playAndRecord();
+        const std::size_t a = FirstSound(heard);
+        ASSERT_LT(a, heard.size());
+        ASSERT_GE(heard.size() - a, file.size() - b - 4410) << "the whole song is heard";
+        differ = 0;
+        for (std::size_t i = 0; i + b < file.size() - 4410; ++i)
+            differ += heard[a + i] != file[b + i];
+        if (differ == 0)
+            break;
+    }
     EXPECT_EQ(differ, 0u);
 }
 

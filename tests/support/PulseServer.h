@@ -69,14 +69,16 @@ public:
                            "command -v pactl >/dev/null") == 0;
     }
 
-    // Starts the server and waits until the null sink's monitor is there.
+    // Starts the server and waits until the null sink's monitor is there. The sink never
+    // rewinds: a stream starting or cut would otherwise be mixed again into sound that its
+    // monitor has already passed on, and a recording would miss what the sink plays.
     bool start() {
         kill();
         pid_ = pulse_detail::Spawn(
             folder_,
             {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
              "--use-pid-file=no", "-L", "module-native-protocol-unix auth-anonymous=1", "-L",
-             "module-null-sink sink_name=nullsink", "-L", "module-always-sink"});
+             "module-null-sink sink_name=nullsink norewinds=1", "-L", "module-always-sink"});
         const std::string ask = "XDG_RUNTIME_DIR='" + folder_ + "' HOME='" + folder_ +
                                 "' pactl list short sources 2>/dev/null | grep -q nullsink.monitor";
         for (int i = 0; i < 100; ++i) {
