@@ -315,4 +315,30 @@ TEST_F(FindTest, ASongChangeWhileSearchingMovesNeitherTheResultsNorTheLibrarysPa
     EXPECT_EQ(Title(0), "Filler 1");
 }
 
+// A random song at a song's end (shuffle on) is a song change like any other: the results stay,
+// and so does the library's page underneath.
+TEST_F(FindTest, ARandomSongAtASongsEndMovesNeitherTheResultsNorTheLibrarysPage) {
+    for (const search::Level level : {search::Level::Search, search::Level::Artists}) {
+        Make();
+        control_->Model().Shuffle = kTrue;
+        Key(kNextPage); // the library at entry 5
+        Key(level == search::Level::Search ? kSearch : kBrowse);
+        if (level == search::Level::Search)
+            Type("fil");
+        Key(kDown);
+        const std::string first = Title(0);
+        link_->player.lengthSeconds = 3;
+        link_->player.positionMs = 2900; // its end is coming: a random song follows
+        control_->PollTick();
+        link_->AnswerPoll();
+        ASSERT_FALSE(link_->Sent().empty()) << "a random song plays";
+        EXPECT_EQ(Title(0), first) << int(level);
+        EXPECT_EQ(view_.selection, 1);
+        EXPECT_EQ(Finder().page().card, 1);
+        Key(kEscape);
+        EXPECT_EQ(control_->Model().PageStart(), 5) << int(level);
+        EXPECT_EQ(Title(0), "Filler 6");
+    }
+}
+
 } // namespace
