@@ -32,6 +32,9 @@ inline constexpr const char* kCursorSeconds = "CursorSeconds";
 inline constexpr const char* kShowTypedNumber = "ShowTypedNumber";
 inline constexpr const char* kFollowDelaySeconds = "FollowDelaySeconds";
 inline constexpr const char* kElideText = "ElideText";
+// The letter grid dims the letters that would leave no song found, and its page keys go to the
+// results.
+inline constexpr const char* kLetterGridHints = "LetterGridHints";
 
 // ---- "controls": key codes -------------------------------------------------------------------
 inline constexpr const char* kControls = "controls";

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <limits>
 
@@ -72,7 +73,8 @@ LibraryCatalog::LibraryCatalog(const std::filesystem::path& path, bool readOrder
       songs_(db_->Prepare(Sql({"SELECT ", kSongColumns,
                                " FROM songs WHERE sort_artist = ?1 AND credit = ?2 AND album = ?3 "
                                "ORDER BY disc, track, title, id"}))),
-      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))) {
+      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))),
+      anyMatch_(db_->Prepare("SELECT 1 FROM songs_text WHERE songs_text MATCH ?1 LIMIT 1")) {
     if (readOrder)
         Refresh();
 }
@@ -207,6 +209,57 @@ std::optional<Song> LibraryCatalog::Find(SongId id) const {
         find_.Reset();
         return song;
     });
+}
+
+std::string LibraryCatalog::NextLetters(std::string_view typed) const {
+    std::string words(typed), last;
+    for (char& c : words)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto space = words.find_last_of(' '); space == std::string::npos)
+        last = std::exchange(words, {});
+    else
+        last = words.substr(space + 1), words.resize(space);
+    const auto letterOrDigit = [](char c) {
+        return kLettersAndDigits.find(c) != std::string::npos;
+    };
+    if (!std::all_of(last.begin(), last.end(), letterOrDigit))
+        return std::string(kLettersAndDigits);
+    try {
+        // The index's own list of words, read in order: one look-up for each letter that
+        // follows `last` in some word, the next starting past it.
+        if (!firstTerm_) {
+            db_->Exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.songs_terms USING "
+                      "fts5vocab(main, 'songs_text', 'row')");
+            firstTerm_.emplace(db_->Prepare(
+                "SELECT term FROM temp.songs_terms WHERE term >= ?1 AND term < ?2 LIMIT 1"));
+        }
+        std::string letters;
+        const bool alone = MatchQuery(words).empty();
+        for (char from = '0'; from <= 'z';) {
+            firstTerm_->Bind(1, last + from).Bind(2, last + char('z' + 1));
+            const bool found = firstTerm_->Step();
+            const std::string term = found ? firstTerm_->Text(0) : std::string();
+            firstTerm_->Reset();
+            if (!found || term.size() <= last.size())
+                break;
+            const char next = term[last.size()];
+            from = char(next + 1);
+            if (!letterOrDigit(next))
+                continue;
+            // A word of its own is in some song; beside other words, a song must hold them all.
+            bool any = alone;
+            if (!any) {
+                anyMatch_.Bind(1, MatchQuery(words + ' ' + last + next));
+                any = anyMatch_.Step();
+                anyMatch_.Reset();
+            }
+            if (any)
+                letters += next;
+        }
+        return letters;
+    } catch (const DatabaseError&) {
+        return std::string(kLettersAndDigits);
+    }
 }
 
 } // namespace kj::index

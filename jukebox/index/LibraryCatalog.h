@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     std::vector<Album> Albums(const std::string& artist) const override;
     std::vector<Song> Songs(const std::string& artist, const std::string& album) const override;
     std::optional<Song> Find(SongId id) const override;
+    // The index's words that start with the last typed word, each letter after it tried with
+    // the words before.
+    std::string NextLetters(std::string_view typed) const override;
 
     // Reads the library's order again (after a sync has added songs).
     void Refresh();
@@ -48,7 +52,8 @@ private:
     std::vector<SongId> Choose(const std::string& query, std::size_t limit) const;
 
     std::unique_ptr<Database> db_;
-    mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_;
+    mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_, anyMatch_;
+    mutable std::optional<Statement> firstTerm_; // made at the first use
     LibraryOrder place_;
     // Searches answered since the file last changed (its data_version), by query and limit.
     mutable std::map<std::pair<std::string, std::size_t>, std::vector<SongId>> recent_;

@@ -34,6 +34,7 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.showTypedNumber = SwitchFromText(read(kMain, kShowTypedNumber));
     s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);
     s.elideText = SwitchFromText(read(kMain, kElideText));
+    s.letterGridHints = SwitchFromText(read(kMain, kLetterGridHints));
 
     Controls& c = s.controls;
     const std::pair<const char*, std::string*> keys[] = {

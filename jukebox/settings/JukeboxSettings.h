@@ -34,6 +34,7 @@ struct JukeboxSettings {
     bool showTypedNumber = false;  // "ShowTypedNumber": the digits after the call key shown
     double followDelaySeconds = 0; // "FollowDelaySeconds": a song change waits for the keys
     bool elideText = false;        // "ElideText": a caption too long for its card ends in "…"
+    bool letterGridHints = false;  // "LetterGridHints": the grid dims letters that find nothing
 
     // Section "controls": each command's key code as written (the key map converts them).
     struct Controls {

@@ -315,6 +315,50 @@ TEST_F(FindTest, ASongChangeWhileSearchingMovesNeitherTheResultsNorTheLibrarysPa
     EXPECT_EQ(Title(0), "Filler 1");
 }
 
+// With "LetterGridHints" the grid dims the letters that would find nothing, its arrows pass
+// over them, the cursor leaves a dimmed key for the nearest lit one, and a page key goes to the
+// results.
+TEST_F(FindTest, TheGridsHintsDimLettersThatFindNothingAndTheArrowsSkipThem) {
+    Make("[Kestrivane]\nLetterGridHints=1\n");
+    Key(kSearch);
+    ASSERT_EQ(view_.gridCursor, 0);
+    // The words' first letters: A B C D F H M P Q R S T V and the digits 1-9.
+    EXPECT_EQ(view_.gridDimmed, "EGIJKLNOUWXYZ0");
+    control_->TouchGrid(4); // E: dimmed, nothing typed
+    EXPECT_EQ(view_.searchLine, "Search: _");
+    for (int i = 0; i < 4; ++i)
+        Key(kRight); // B C D, E passed over
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'F');
+    Key(kEnter);
+    // Only "filler" and "fills" start so: I is the one letter lit, and the cursor is on it.
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'I');
+    Key(kEnter);
+    Key(kEnter);
+    Key(kEnter);
+    EXPECT_EQ(view_.searchLine, "Search: fill_");
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'E') << "E and S are lit";
+    Key(kDown); // the next row with a lit key: S
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'S');
+    Key(kDown); // the bottom row: space, delete, done
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), ' ');
+    Key(kEnter);
+    // After a space: the first letters of the other words of the fillers' songs.
+    EXPECT_EQ(view_.searchLine, "Search: fill _");
+    const std::string dimmed = view_.gridDimmed;
+    for (const char lit : {'A', 'F', '1', '2', '9'})
+        EXPECT_EQ(dimmed.find(lit), std::string::npos) << lit;
+    for (const char dim : {'B', 'V', 'Q', '0'})
+        EXPECT_NE(dimmed.find(dim), std::string::npos) << dim;
+    // A page key goes from the grid to the results, which stay on their first page.
+    Key(kNextPage);
+    EXPECT_EQ(view_.gridCursor, -1);
+    EXPECT_EQ(Title(0), "Filler 1");
+    Key(kDown);
+    EXPECT_EQ(view_.selection, 1);
+    Key(kEnter);
+    EXPECT_EQ(link_->player.current, 1);
+}
+
 // A random song at a song's end (shuffle on) is a song change like any other: the results stay,
 // and so does the library's page underneath.
 TEST_F(FindTest, ARandomSongAtASongsEndMovesNeitherTheResultsNorTheLibrarysPage) {

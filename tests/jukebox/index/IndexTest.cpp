@@ -188,6 +188,30 @@ TEST_F(IndexTest, SearchMatchesWordStartsAndOrdersTitleThenArtistThenAlbum) {
     EXPECT_TRUE(catalog.Search("beatles", 0).empty());
 }
 
+// The letters that can follow what is typed: the last word's continuations in songs that hold
+// the words before it too.
+TEST_F(IndexTest, NextLettersAreThoseThatStillFindASong) {
+    SyncWith(Playlist());
+    const LibraryCatalog catalog(DbPath());
+    const std::string all(kLettersAndDigits);
+    const struct {
+        const char* typed;
+        std::string letters;
+    } cases[] = {
+        {"re", "v"},           {"b", "ae"}, // band, beatles, beta
+        {"BEA", "t"},                       // as typed in either case
+        {"bea r", "e"},        // revolution, by the Beatles; "Révolution" is not theirs
+        {"bea t", "hr"},       // the, tribute
+        {"bea ", "abchrtwyz"}, // the first letters of every word of the three songs
+        {"hits ", "2abfhlsw"}, // digits first
+        {"et", "e"},           // "Été", accents folded
+        {"zzz", ""},           {"revolution", ""}, // a whole word: nothing follows
+        {"ré", all},                               // a letter the grid has not: it cannot tell
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(catalog.NextLetters(c.typed), c.letters) << c.typed;
+}
+
 TEST_F(IndexTest, TypedTextIsNeverQuerySyntax) {
     SyncWith(Playlist());
     const LibraryCatalog catalog(DbPath());
