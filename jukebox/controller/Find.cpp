@@ -272,8 +272,10 @@ void Controller::ShowGrid() {
 }
 
 void Controller::LightGrid() {
-    if (gridShown_ && settings_.letterGridHints && finder_.level() == search::Level::Search)
-        grid_.Light(Searched()->NextLetters(finder_.typed()));
+    if (!gridShown_ || !settings_.letterGridHints || finder_.level() != search::Level::Search)
+        return;
+    grid_.Light(Searched()->NextLetters(finder_.typed()));
+    grid_.Point(search::LikeliestNext(finder_.items(), finder_.typed()));
 }
 
 void Controller::ShowTypedNumber() {

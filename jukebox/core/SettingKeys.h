@@ -35,6 +35,8 @@ inline constexpr const char* kElideText = "ElideText";
 // The letter grid dims the letters that would leave no song found, and its page keys go to the
 // results.
 inline constexpr const char* kLetterGridHints = "LetterGridHints";
+// Within the search's title, artist and album matches, the shortest matching text first.
+inline constexpr const char* kClosestMatchFirst = "ClosestMatchFirst";
 
 // ---- "controls": key codes -------------------------------------------------------------------
 inline constexpr const char* kControls = "controls";

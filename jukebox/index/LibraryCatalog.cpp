@@ -52,12 +52,18 @@ bool Holds(const std::vector<SongId>& ascending, std::size_t& at, SongId id) {
 
 LibraryOrder ReadOrder(Database& db) {
     LibraryOrder place;
-    Statement order = db.Prepare(Sql({"SELECT id FROM songs ORDER BY ", kOrder}));
+    Statement order = db.Prepare(Sql({"SELECT id, length(CAST(title AS BLOB)), "
+                                      "length(CAST(artist AS BLOB)), length(CAST(album AS BLOB)) "
+                                      "FROM songs ORDER BY ",
+                                      kOrder}));
+    const auto capped = [&](int column) {
+        return std::uint8_t(std::min<std::int64_t>(order.Int(column), 255));
+    };
     for (std::uint32_t n = 0; order.Step(); ++n) {
         const auto id = std::size_t(order.Int(0));
         if (id >= place.size())
-            place.resize(std::max(id + 1, place.size() * 3 / 2), kNoPlace);
-        place[id] = n;
+            place.resize(std::max(id + 1, place.size() * 3 / 2), Placed{kNoPlace, {}});
+        place[id] = {n, {capped(1), capped(2), capped(3)}};
     }
     return place;
 }
@@ -138,7 +144,9 @@ std::vector<SongId> LibraryCatalog::Choose(const std::string& query, std::size_t
     const std::string groups[] = {"{title} : (" + query + ")", "{artist} : (" + query + ")",
                                   "{album} : (" + query + ")", query};
     std::vector<SongId> chosen, earlier; // earlier: every song of the groups before, ascending
-    for (const std::string& group : groups) {
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        const std::string& group = groups[g];
+        const bool byLength = closestFirst_ && g < 3;
         const std::vector<SongId> ids = Matching(group);
         std::vector<std::pair<std::uint64_t, SongId>> ranked;
         std::size_t at = 0;
@@ -147,10 +155,11 @@ std::vector<SongId> LibraryCatalog::Choose(const std::string& query, std::size_t
                 continue;
             const auto i = std::size_t(id);
             // A song added after the order was read comes after the others, by id.
-            ranked.emplace_back(i < place_.size() && place_[i] != kNoPlace
-                                    ? place_[i]
-                                    : kNoPlace + std::uint64_t(id),
-                                id);
+            const bool placed = i < place_.size() && place_[i].place != kNoPlace;
+            std::uint64_t rank = placed ? place_[i].place : kNoPlace + std::uint64_t(id);
+            if (byLength)
+                rank += std::uint64_t(placed ? place_[i].lengths[g] : 255) << 40;
+            ranked.emplace_back(rank, id);
         }
         const auto end =
             ranked.begin() + std::ptrdiff_t(std::min(limit - chosen.size(), ranked.size()));

@@ -10,6 +10,7 @@
 #include "jukebox/index/Catalog.h"
 #include "jukebox/index/Database.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,8 +22,14 @@
 
 namespace kj::index {
 
-// By song id: the song's place in the library's order.
-using LibraryOrder = std::vector<std::uint32_t>;
+// A song's place in the library's order, and the lengths of its title, artist and album (in
+// bytes, at most 255) for the closest matches first.
+struct Placed {
+    std::uint32_t place;
+    std::array<std::uint8_t, 3> lengths;
+};
+// By song id.
+using LibraryOrder = std::vector<Placed>;
 // Throws DatabaseError.
 LibraryOrder ReadOrder(Database& db);
 
@@ -31,6 +38,14 @@ public:
     // Opens the index at `path`, which OpenIndex has made; without `readOrder`, the order is
     // given later through SetOrder (read on another thread). Throws DatabaseError.
     explicit LibraryCatalog(const std::filesystem::path& path, bool readOrder = true);
+
+    // With `closest`, the songs of each group of the search (title, artist, album matches) come
+    // by the length of the text that matched, shortest first (the typed words are most of it),
+    // then in the library's order.
+    void SetClosestFirst(bool closest) {
+        closestFirst_ = closest;
+        recent_.clear();
+    }
 
     std::vector<Song> Search(std::string_view typed, std::size_t limit) const override;
     std::vector<Artist> Artists() const override;
@@ -55,6 +70,7 @@ private:
     mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_, anyMatch_;
     mutable std::optional<Statement> firstTerm_; // made at the first use
     LibraryOrder place_;
+    bool closestFirst_ = false;
     // Searches answered since the file last changed (its data_version), by query and limit.
     mutable std::map<std::pair<std::string, std::size_t>, std::vector<SongId>> recent_;
     mutable std::int64_t version_ = -1;

@@ -120,6 +120,14 @@ void LetterGrid::Move(browser::Command command) {
         }
 }
 
+bool LetterGrid::Point(char key) {
+    const int place = PlaceOf(key);
+    if (!Lit(place))
+        return false;
+    cursor_ = place;
+    return true;
+}
+
 char LetterGrid::Touch(int place) {
     if (!Lit(place))
         return '\0';

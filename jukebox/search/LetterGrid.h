@@ -36,6 +36,8 @@ public:
     bool Lit(int place) const { return place >= 0 && place < kKeys && lit_[std::size_t(place)]; }
     // The keys dimmed, as KeyAt gives them.
     std::string Dimmed() const;
+    // The cursor to the key `key` when it is lit; false when not.
+    bool Point(char key);
     // Up, Down, Left or Right moves the cursor to the next lit place that way: along the row,
     // round its ends (a row with no other lit key: on to the next lit key), or to the nearest lit
     // key of the next row that has one, round the top and bottom. Other commands leave it.

@@ -35,6 +35,7 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);
     s.elideText = SwitchFromText(read(kMain, kElideText));
     s.letterGridHints = SwitchFromText(read(kMain, kLetterGridHints));
+    s.closestMatchFirst = SwitchFromText(read(kMain, kClosestMatchFirst));
 
     Controls& c = s.controls;
     const std::pair<const char*, std::string*> keys[] = {

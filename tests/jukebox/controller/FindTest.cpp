@@ -359,6 +359,28 @@ TEST_F(FindTest, TheGridsHintsDimLettersThatFindNothingAndTheArrowsSkipThem) {
     EXPECT_EQ(link_->player.current, 1);
 }
 
+TEST(LikeliestNext, IsTheKeyMostListedSongsContinueTheTypedWordWith) {
+    const auto item = [](std::string title, std::string artist) {
+        search::Item i;
+        i.title = std::move(title), i.artist = std::move(artist);
+        return i;
+    };
+    const std::vector<search::Item> listed{item("Home Run", "Hollow Men"), item("Homeward", "Ann"),
+                                           item("Home", "Honey"), item("Horse", "Ann")};
+    const struct {
+        const char* typed;
+        char next;
+    } cases[] = {
+        {"ho", 'm'},    // three songs, a song counted once for its "home" and "homeward"
+        {"HOME", ' '},  // two hold the word whole, one goes on with "w"
+        {"home ", 'h'}, // a new word: hollow, honey, horse; "home..." itself is none
+        {"run ", 'h'},  {"zz", '\0'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(search::LikeliestNext(listed, c.typed), c.next) << c.typed;
+    EXPECT_EQ(search::LikeliestNext({}, "ho"), '\0');
+}
+
 // A random song at a song's end (shuffle on) is a song change like any other: the results stay,
 // and so does the library's page underneath.
 TEST_F(FindTest, ARandomSongAtASongsEndMovesNeitherTheResultsNorTheLibrarysPage) {
