@@ -10,12 +10,13 @@
 //       chosen on the letter grid, until the song shows on the first page of results (or a
 //       letter more puts it on a nearer card); then the arrows to its card and enter. The grid
 //       is walked as the sample settings have it (LetterGridHints=1): only the letters that
-//       still find a song are lit, the arrows pass over the others, and Page Down goes to the
-//       results.
+//       still find a song are lit, the arrows pass over the others, the cursor starts on the
+//       likeliest next key, and Page Down goes to the results.
 //       Prints the keys as xdotool names on one line and how many of them type, on the next; the
 //       count and the song on the error stream.
 #include "bench/index/LibraryRows.h"
 #include "jukebox/index/LibraryCatalog.h"
+#include "jukebox/search/Finder.h"
 #include "jukebox/search/LetterGrid.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ using kj::search::LetterGrid;
 namespace {
 
 constexpr std::size_t kPage = 10;
+const kj::search::PlaylistEntries kNoEntries;
 
 kj::bench::Names NamesFrom(const std::string& text) {
     return text == "syllables" ? kj::bench::Names::Syllables : kj::bench::Names::Words;
@@ -109,7 +111,8 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid,
          kj::bench::Names names) {
     const auto rows = kj::bench::MakeRows(count, (root / "music").string(), names);
     const kj::bench::Row& target = rows.at(std::size_t(entry));
-    const kj::index::LibraryCatalog catalog(root / "library.db");
+    kj::index::LibraryCatalog catalog(root / "library.db");
+    catalog.SetClosestFirst(true); // as the sample settings have it
     std::string artist =
         target.artist.starts_with("The ") ? target.artist.substr(4) : target.artist;
     std::vector<std::string> words;
@@ -154,6 +157,10 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid,
             way.keys.push_back("Return");
             board.Touch(place);
             board.Light(catalog.NextLetters(way.typed));
+            std::vector<kj::search::Item> listed;
+            for (const auto& song : catalog.Search(way.typed, kj::search::kFirstResults))
+                listed.push_back(kj::search::SongItem(song, kNoEntries));
+            board.Point(kj::search::LikeliestNext(listed, way.typed));
         };
         // After each letter the guest may stop: the song on the first page, the keys that
         // choose it counted; the fewest win.
