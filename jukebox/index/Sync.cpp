@@ -14,7 +14,6 @@ namespace {
 
 struct Known {
     std::int64_t id, size, mtime;
-    bool seen = false;
 };
 
 class Writer {
@@ -62,7 +61,8 @@ private:
 // The songs the index holds, by a hash of their path: a million paths kept as text would double
 // what the sync needs. A second path of the same hash (a chance in ten million at a million
 // songs) is told apart by its size and modification time, and written by its path: at worst it is
-// read again at each sync. A sorted array, not a hash map: 40 bytes a song instead of 64.
+// read again at each sync. A sorted array, not a hash map: 32 bytes a song instead of 64, and
+// a bit for whether the playlist has named it.
 using KnownSongs = std::vector<std::pair<std::uint64_t, Known>>;
 
 std::uint64_t PathKey(std::string_view path) {
@@ -139,7 +139,8 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
 
 SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& options) {
     auto known = ReadKnownSongs(db);
-    std::unordered_map<std::uint64_t, Known> added; // songs the index does not hold yet
+    std::vector<bool> seen(known.size());
+    std::unordered_map<std::uint64_t, Known> added; // songs the index did not hold, once read
     Writer writer(db);
     SyncCounts counts;
     const std::size_t total = playlist.size();
@@ -170,26 +171,32 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
         const auto held =
             std::lower_bound(known.begin(), known.end(), key,
                              [](const auto& a, std::uint64_t b) { return a.first < b; });
-        bool isNew = false;
+        bool isNew = false, named = false; // named: earlier in the playlist
+        std::size_t at = known.size();
         Known* found = nullptr;
         if (held != known.end() && held->first == key) {
+            at = std::size_t(held - known.begin());
             found = &held->second;
+            named = seen[at];
         } else {
             const auto [it, inserted] = added.try_emplace(key, Known{0, st.st_size, mtime});
             found = &it->second;
             isNew = inserted;
+            named = !inserted;
         }
         Known& k = *found;
         const bool same = !isNew && k.size == st.st_size && k.mtime == mtime;
-        if (k.seen && (same || isNew))
+        if (named && same)
             continue; // the playlist names it twice
-        if (!k.seen && same) {
-            k.seen = true;
+        if (!named && same) {
+            seen[at] = true;
             ++counts.unchanged;
             continue;
         }
-        ++(isNew || k.seen ? counts.added : counts.changed);
-        k = {k.id, st.st_size, mtime, true};
+        ++(isNew || named ? counts.added : counts.changed);
+        k = {k.id, st.st_size, mtime};
+        if (at < known.size())
+            seen[at] = true;
         rows.push_back(ReadSongRow(std::string(path), st.st_size, mtime, options.preferFullTags));
         if (rows.size() >= options.batch)
             flush(done);
@@ -197,9 +204,9 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
     flush(done);
 
     std::vector<std::int64_t> gone;
-    for (const auto& [key, k] : known)
-        if (!k.seen && k.id)
-            gone.push_back(k.id);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (!seen[i] && known[i].second.id)
+            gone.push_back(known[i].second.id);
     for (std::size_t i = 0; i < gone.size(); i += options.batch) {
         const auto end = gone.begin() + std::ptrdiff_t(std::min(gone.size(), i + options.batch));
         writer.Remove({gone.begin() + std::ptrdiff_t(i), end});
