@@ -62,7 +62,7 @@ echo "find -type f (reference): $(echo "$(date +%s.%N) - $start" | bc) s," \
         sleep 0.5
     done
     sleep 2
-    player=$(pgrep -f "$1/player/winamp.exe" | head -1 || true)
+    player=$(pgrep -P "$pid" | head -1 || true) # the player the jukebox started
     echo "after a search: the jukebox peak $(hwm "$pid" VmHWM) MiB (goal 300), now" \
         "$(hwm "$pid" VmRSS) MiB; the player peak ${player:+$(hwm "$player" VmHWM)} MiB"
     kill -TERM "$pid"
