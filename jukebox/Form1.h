@@ -122,7 +122,7 @@ private:
     void HideFrameSoon() override;
     void HideFrameAfter(double seconds) override;
     void ShowSearchLine(const std::string& line) override;
-    void ShowLetterGrid(int cursor) override;
+    void ShowLetterGrid(int cursor, std::string_view dimmed) override;
     void ShowVolume(const Dynamic&) override { PlaceVolumeSlider(); }
     void ShowStatus(const std::string& text, StatusFor lasts) override;
     void ShowCounts(const std::string& counts) override;

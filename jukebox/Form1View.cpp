@@ -74,8 +74,8 @@ void Form1::ShowSearchLine(const std::string& line) {
     searchLine_.showLine(QString::fromStdString(line));
 }
 
-void Form1::ShowLetterGrid(int cursor) {
-    letterGrid_.showCursor(cursor);
+void Form1::ShowLetterGrid(int cursor, std::string_view dimmed) {
+    letterGrid_.showCursor(cursor, dimmed);
 }
 
 void Form1::ShowStatus(const std::string& text, StatusFor lasts) {

@@ -1,17 +1,22 @@
 // The scripted guest's two halves (guest.sh drives the real jukebox between them):
-//   kj_guest make ROOT SONGS
+//   kj_guest make ROOT SONGS [words|syllables]
 //       SONGS files under ROOT/music, each a hard link of ROOT/seed.mp3, at the paths of the
-//       benchmark's library, and ROOT/library.db holding their rows as a sync leaves them.
-//   kj_guest plan ROOT SONGS ENTRY artist|title keyboard|grid
+//       benchmark's library (English words, or the speed benchmarks' syllables), and
+//       ROOT/library.db holding their rows as a sync leaves them.
+//   kj_guest plan ROOT SONGS ENTRY artist|title keyboard|grid [words|syllables]
 //       The keys a guest presses to play song ENTRY, found by its artist (the artist's first word,
 //       then the title's words) or by its title (then the artist's): the search key, the first
 //       letters of each word (one to four, or all: the fewest keys win), typed on the keyboard or
 //       chosen on the letter grid, until the song shows on the first page of results (or a
-//       letter more puts it on a nearer card); then the arrows to its card and enter.
+//       letter more puts it on a nearer card); then the arrows to its card and enter. The grid
+//       is walked as the sample settings have it (LetterGridHints=1): only the letters that
+//       still find a song are lit, the arrows pass over the others, the cursor starts on the
+//       likeliest next key, and Page Down goes to the results.
 //       Prints the keys as xdotool names on one line and how many of them type, on the next; the
 //       count and the song on the error stream.
 #include "bench/index/LibraryRows.h"
 #include "jukebox/index/LibraryCatalog.h"
+#include "jukebox/search/Finder.h"
 #include "jukebox/search/LetterGrid.h"
 
 #include <algorithm>
@@ -30,15 +35,20 @@ using kj::search::LetterGrid;
 namespace {
 
 constexpr std::size_t kPage = 10;
+const kj::search::PlaylistEntries kNoEntries;
 
-int Make(const fs::path& root, long count) {
+kj::bench::Names NamesFrom(const std::string& text) {
+    return text == "syllables" ? kj::bench::Names::Syllables : kj::bench::Names::Words;
+}
+
+int Make(const fs::path& root, long count, kj::bench::Names names) {
     const fs::path seed = root / "seed.mp3";
     struct stat st {};
     if (::stat(seed.c_str(), &st) != 0) {
         std::fprintf(stderr, "no %s\n", seed.c_str());
         return 1;
     }
-    const auto rows = kj::bench::MakeRows(count, (root / "music").string());
+    const auto rows = kj::bench::MakeRows(count, (root / "music").string(), names);
     // A file takes at most 65,000 links: every 50,000 songs link a copy of the seed, with the
     // seed's time, so that every song has the same size and time.
     constexpr std::size_t kLinksAFile = 50000;
@@ -67,15 +77,9 @@ std::vector<std::string> WordsOf(std::string text) {
     return words;
 }
 
-int PlaceOf(char c) {
-    for (int p = 0; p < LetterGrid::kKeys; ++p)
-        if (std::tolower(static_cast<unsigned char>(LetterGrid::KeyAt(p))) == c)
-            return p;
-    return -1;
-}
-
-// The fewest arrows from one place of the grid to another, walked by the grid's own moves.
-std::vector<std::string> GridMoves(int from, int to) {
+// The fewest arrows from the grid's cursor to a place, walked by the grid's own moves over its
+// lit keys.
+std::vector<std::string> GridMoves(const LetterGrid& start, int to) {
     const std::pair<kj::browser::Command, const char*> arrows[] = {
         {kj::browser::Command::Up, "Up"},
         {kj::browser::Command::Down, "Down"},
@@ -83,12 +87,12 @@ std::vector<std::string> GridMoves(int from, int to) {
         {kj::browser::Command::Right, "Right"}};
     std::vector<std::vector<std::string>> path(LetterGrid::kKeys);
     std::vector<bool> seen(LetterGrid::kKeys);
-    std::vector<int> queue{from};
-    seen[std::size_t(from)] = true;
+    std::vector<int> queue{start.cursor()};
+    seen[std::size_t(start.cursor())] = true;
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const int at = queue[i];
         for (const auto& [command, name] : arrows) {
-            LetterGrid grid;
+            LetterGrid grid = start;
             grid.Touch(at);
             grid.Move(command);
             const auto next = std::size_t(grid.cursor());
@@ -103,10 +107,12 @@ std::vector<std::string> GridMoves(int from, int to) {
     return path[std::size_t(to)];
 }
 
-int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid) {
-    const auto rows = kj::bench::MakeRows(count, (root / "music").string());
+int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid,
+         kj::bench::Names names) {
+    const auto rows = kj::bench::MakeRows(count, (root / "music").string(), names);
     const kj::bench::Row& target = rows.at(std::size_t(entry));
-    const kj::index::LibraryCatalog catalog(root / "library.db");
+    kj::index::LibraryCatalog catalog(root / "library.db");
+    catalog.SetClosestFirst(true); // as the sample settings have it
     std::string artist =
         target.artist.starts_with("The ") ? target.artist.substr(4) : target.artist;
     std::vector<std::string> words;
@@ -131,18 +137,30 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid)
     const auto tryWay = [&](std::size_t letters) -> std::optional<Way> {
         Way way;
         way.keys = {"F2"};
-        int cursor = 0; // the grid's cursor, on "A" when it opens
+        LetterGrid board; // its cursor on "A" when it opens, the letters that find a song lit
+        board.Light(catalog.NextLetters(""));
+        bool stuck = false; // a letter the grid does not offer: this way ends
         const auto type = [&](char c) {
-            way.typed += c;
             if (!grid) {
+                way.typed += c;
                 way.keys.push_back(c == ' ' ? "space" : std::string(1, c));
                 return;
             }
-            const int place = PlaceOf(c);
-            for (auto& k : GridMoves(cursor, place))
+            const int place = LetterGrid::PlaceOf(c);
+            if (!board.Lit(place)) {
+                stuck = true;
+                return;
+            }
+            way.typed += c;
+            for (auto& k : GridMoves(board, place))
                 way.keys.push_back(k);
             way.keys.push_back("Return");
-            cursor = place;
+            board.Touch(place);
+            board.Light(catalog.NextLetters(way.typed));
+            std::vector<kj::search::Item> listed;
+            for (const auto& song : catalog.Search(way.typed, kj::search::kFirstResults))
+                listed.push_back(kj::search::SongItem(song, kNoEntries));
+            board.Point(kj::search::LikeliestNext(listed, way.typed));
         };
         // After each letter the guest may stop: the song on the first page, the keys that
         // choose it counted; the fewest win.
@@ -151,11 +169,8 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid)
             Way done = way;
             done.typing = done.keys.size();
             done.card = card;
-            if (grid) { // done: the arrows go back to the cards
-                for (auto& k : GridMoves(cursor, LetterGrid::kKeys - 1))
-                    done.keys.push_back(k);
-                done.keys.push_back("Return");
-            }
+            if (grid) // Page Down: the arrows go to the cards
+                done.keys.push_back("Next");
             if (card >= 5)
                 done.keys.push_back("Right");
             for (std::size_t i = 0; i < card % 5; ++i)
@@ -167,8 +182,10 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid)
         for (std::size_t w = 0; w < words.size(); ++w) {
             if (w > 0)
                 type(' ');
-            for (std::size_t l = 0; l < std::min(words[w].size(), letters); ++l) {
+            for (std::size_t l = 0; l < std::min(words[w].size(), letters) && !stuck; ++l) {
                 type(words[w][l]);
+                if (stuck)
+                    break;
                 const auto found = catalog.Search(way.typed, kPage);
                 for (std::size_t i = 0; i < found.size(); ++i)
                     if (found[i].path == target.path)
@@ -205,12 +222,15 @@ int Plan(const fs::path& root, long count, long entry, bool byArtist, bool grid)
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc == 4 && mode == "make")
-        return Make(argv[2], std::atol(argv[3]));
-    if (argc == 7 && mode == "plan")
+    const std::string names = argc > 1 ? argv[argc - 1] : "";
+    const bool named = names == "words" || names == "syllables";
+    if (argc == 4 + named && mode == "make")
+        return Make(argv[2], std::atol(argv[3]), NamesFrom(names));
+    if (argc == 7 + named && mode == "plan")
         return Plan(argv[2], std::atol(argv[3]), std::atol(argv[4]),
-                    std::string(argv[5]) == "artist", std::string(argv[6]) == "grid");
-    std::fprintf(stderr, "usage: kj_guest make ROOT SONGS | plan ROOT SONGS ENTRY "
-                         "artist|title keyboard|grid\n");
+                    std::string(argv[5]) == "artist", std::string(argv[6]) == "grid",
+                    NamesFrom(names));
+    std::fprintf(stderr, "usage: kj_guest make ROOT SONGS [words|syllables] | plan ROOT SONGS "
+                         "ENTRY artist|title keyboard|grid [words|syllables]\n");
     return 2;
 }

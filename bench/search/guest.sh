@@ -4,14 +4,17 @@
 # the real jukebox (and the real player) under Xvfb. Each run prints the keys it pressed and their
 # count, saves a screenshot after the typing and one after the choice, and checks the player plays
 # that song.
-#   bench/search/guest.sh [BUILD_DIR] [OUT_DIR] [SONGS]
+#   bench/search/guest.sh [BUILD_DIR] [OUT_DIR] [SONGS] [words|syllables]
 # The library: SONGS hard links of one short MP3 (the cards show their file names) and the
 # library.db the index would have made of their tags, so that its sync finds them unchanged.
+# Its names are English words drawn as in real names (default), or the speed benchmarks' words
+# of 36 syllables (bench/index/LibraryRows.h).
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(realpath -m "${1:-$src/build}")"
 out="$(realpath -m "${2:-$src/out/guest}")"
 songs="${3:-100000}"
+names="${4:-words}"
 cmake --preset bench -S "$src" -B "$build" >/dev/null
 cmake --build "$build" --target kestrivane-jukebox winamp winmsg kj_guest >/dev/null
 
@@ -23,15 +26,15 @@ cmake --install "$build" --prefix "$root/install" >/dev/null
 program="$root/install/jukebox"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=30 -ar 44100 -c:a libmp3lame -b:a 32k \
     "$root/seed.mp3"
-echo "Making a library of $songs songs ..."
-"$build/bench/search/kj_guest" make "$root" "$songs"
+echo "Making a library of $songs songs ($names) ..."
+"$build/bench/search/kj_guest" make "$root" "$songs" "$names"
 sed -e "s|@WinampPath@|$root/install/player/|" -e "s|@Dirs@|$root/music/|" \
     "$src/assets/settings/jukebox.ini.in" >"$root/jukebox.ini"
 
 # One run: a fresh start of the jukebox, the keys, the screenshots, the song that plays.
 run() {
     local entry=$1 by=$2 mode=$3 plan keys typing
-    plan=$("$build/bench/search/kj_guest" plan "$root" "$songs" "$entry" "$by" "$mode" \
+    plan=$("$build/bench/search/kj_guest" plan "$root" "$songs" "$entry" "$by" "$mode" "$names" \
         2>"$root/plan.txt")
     keys=$(sed -n 1p <<<"$plan")
     typing=$(sed -n 2p <<<"$plan")

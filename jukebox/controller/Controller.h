@@ -181,6 +181,10 @@ private:
     void ShowFinderPage();
     void ShowFinderLine();
     void ChooseOnGrid(char key);
+    // The grid as it is (hidden unless shown); with "LetterGridHints" its letters that would
+    // find nothing after what is typed are dimmed.
+    void ShowGrid();
+    void LightGrid();
     void ShowTypedNumber();
     const index::Catalog* Searched() const { return catalog_ ? catalog_ : Catalog(); }
     // Library.cpp

@@ -72,7 +72,7 @@ bool Controller::TypeKey(int virtualKey) {
     keyboardSeen_ = true; // a keyboard is at hand: the grid goes
     if (gridShown_) {
         gridShown_ = false;
-        view_.ShowLetterGrid(-1);
+        ShowGrid();
     }
     if (c == '\b') {
         if (finder_.typed().empty())
@@ -95,7 +95,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
             // Browse's artists: the grid picks the letter to jump to.
             grid_.Reset();
             gridShown_ = true;
-            view_.ShowLetterGrid(grid_.cursor());
+            ShowGrid();
         } else
             OpenFinder(false);
         return true;
@@ -110,7 +110,7 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
             return false;
         if (gridShown_ && finder_.level() == search::Level::Artists) {
             gridShown_ = false;
-            view_.ShowLetterGrid(-1);
+            ShowGrid();
             return true;
         }
         finder_.Back(*Searched());
@@ -137,12 +137,18 @@ bool Controller::RunOnFinder(const browser::KeyCommand& key) {
         view_.ShowFrame();
         if (gridShown_) {
             grid_.Move(key.command);
-            view_.ShowLetterGrid(grid_.cursor());
+            ShowGrid();
             return true;
         }
         [[fallthrough]];
     case Command::PrevPage:
     case Command::NextPage:
+        // With the hints a page key leaves the grid for the results, as done does.
+        if (gridShown_ && settings_.letterGridHints && finder_.level() == search::Level::Search) {
+            view_.ShowFrame();
+            ChooseOnGrid(LetterGrid::kDone);
+            return true;
+        }
         finder_.Move(key.command, *Searched(), entries_);
         ShowFinderPage();
         return true;
@@ -166,14 +172,15 @@ void Controller::OpenFinder(bool browse) {
         libraryCard_ = model_.CurrentCard;
     entries_.Update(model_.PlayList1.items());
     gridShown_ = false;
+    grid_.Reset();
     if (browse) {
         finder_.StartBrowse(*Searched());
     } else {
         finder_.StartSearch();
         gridShown_ = !keyboardSeen_;
-        grid_.Reset();
+        LightGrid();
     }
-    view_.ShowLetterGrid(gridShown_ ? grid_.cursor() : -1);
+    ShowGrid();
     ShowFinderPage();
     ShowFinderLine();
 }
@@ -182,7 +189,7 @@ void Controller::OpenFinder(bool browse) {
 void Controller::CloseFinder() {
     finder_.Close();
     gridShown_ = false;
-    view_.ShowLetterGrid(-1);
+    ShowGrid();
     view_.ShowSearchLine({});
     model_.CurrentCard = libraryCard_;
     RebuildPage();
@@ -233,7 +240,7 @@ void Controller::TouchGrid(int place) {
     const char key = grid_.Touch(place);
     if (key == '\0')
         return;
-    view_.ShowLetterGrid(grid_.cursor());
+    ShowGrid();
     ChooseOnGrid(key);
 }
 
@@ -242,7 +249,7 @@ void Controller::ChooseOnGrid(char key) {
     if (key == LetterGrid::kDone ||
         (finder_.level() == search::Level::Artists && key != LetterGrid::kDelete)) {
         gridShown_ = false;
-        view_.ShowLetterGrid(-1);
+        ShowGrid();
         if (finder_.level() == search::Level::Artists && key != LetterGrid::kDone &&
             finder_.JumpToLetter(key))
             ShowFinderPage();
@@ -254,8 +261,21 @@ void Controller::ChooseOnGrid(char key) {
         finder_.Erase(*Searched(), entries_);
     else
         finder_.Type(key, *Searched(), entries_);
+    LightGrid();
+    ShowGrid();
     ShowFinderPage();
     ShowFinderLine();
+}
+
+void Controller::ShowGrid() {
+    view_.ShowLetterGrid(gridShown_ ? grid_.cursor() : -1, grid_.Dimmed());
+}
+
+void Controller::LightGrid() {
+    if (!gridShown_ || !settings_.letterGridHints || finder_.level() != search::Level::Search)
+        return;
+    grid_.Light(Searched()->NextLetters(finder_.typed()));
+    grid_.Point(search::LikeliestNext(finder_.items(), finder_.typed()));
 }
 
 void Controller::ShowTypedNumber() {

@@ -12,7 +12,8 @@ void Controller::StartIndex() {
         return;
     statusBeforeIndex_ = status_;
     index_ = std::make_unique<index::LibraryIndex>(
-        programFolder_ / index::kLibraryFile, model_.PlayList1.items(), settings_.preferFullTags);
+        programFolder_ / index::kLibraryFile, model_.PlayList1.items(), settings_.preferFullTags,
+        settings_.closestMatchFirst);
 }
 
 // The progress takes the status line from the note shown when it started, from its own last text

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace kj {
 
@@ -38,8 +39,9 @@ public:
     // ---- Finding a song ---------------------------------------------------------------------
     // The search line with its text (what was typed, or where browse is); empty: it hides.
     virtual void ShowSearchLine(const std::string& line) = 0;
-    // The letter grid with its cursor on place `cursor` (see search::LetterGrid); -1 hides it.
-    virtual void ShowLetterGrid(int cursor) = 0;
+    // The letter grid with its cursor on place `cursor` (see search::LetterGrid) and the keys of
+    // `dimmed` dimmed; -1 hides it.
+    virtual void ShowLetterGrid(int cursor, std::string_view dimmed) = 0;
 
     // ---- The status lines ------------------------------------------------------------------
     virtual void ShowStatus(const std::string& text, StatusFor lasts) = 0;

@@ -73,9 +73,16 @@ void Controller::GetRandomSong() {
         player_->Messages(),
         [this](library::Position entry) {
             playerCurrent_ = entry; // the song it plays
-            model_.PlayList1.setCurrentIndex(static_cast<int>(entry));
+            // An open finder keeps its list and the library's page under it.
+            if (!finder_.Open())
+                model_.PlayList1.setCurrentIndex(static_cast<int>(entry));
         },
-        [this] { ShowPageStartAsPlaying(); },
+        [this] {
+            if (finder_.Open())
+                ShowEntryAsPlaying(playerCurrent_);
+            else
+                ShowPageStartAsPlaying();
+        },
     };
     library::RandomPool pool = model_.RandomList.takeItems();
     library::GetRandomSong(pool, model_.PlayList1.count(), uniform_, hooks);

@@ -32,6 +32,11 @@ inline constexpr const char* kCursorSeconds = "CursorSeconds";
 inline constexpr const char* kShowTypedNumber = "ShowTypedNumber";
 inline constexpr const char* kFollowDelaySeconds = "FollowDelaySeconds";
 inline constexpr const char* kElideText = "ElideText";
+// The letter grid dims the letters that would leave no song found, and its page keys go to the
+// results.
+inline constexpr const char* kLetterGridHints = "LetterGridHints";
+// Within the search's title, artist and album matches, the shortest matching text first.
+inline constexpr const char* kClosestMatchFirst = "ClosestMatchFirst";
 // The phone page: the port it is served on (none: no page), the address it listens on, the
 // address shown for it, each guest's waiting songs and rations, and the staff's pin.
 inline constexpr const char* kWebPort = "WebPort";

@@ -15,6 +15,9 @@ namespace kj::index {
 // A song's row in the index; stable while its file stays.
 using SongId = std::int64_t;
 
+// The letters and digits a search can be typed with.
+inline constexpr std::string_view kLettersAndDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 struct Song {
     SongId id = 0;
     std::string path; // as the playlist holds it
@@ -49,6 +52,14 @@ public:
     // The songs of one album of `artist`, by disc and track.
     virtual std::vector<Song> Songs(const std::string& artist, const std::string& album) const = 0;
     virtual std::optional<Song> Find(SongId id) const = 0;
+    // The letters and digits (of kLettersAndDigits, in any order) that, typed next after `typed`,
+    // still leave a song found: those that continue its last word, or after a space those that
+    // start a new word. Every one where the catalog cannot tell.
+    virtual std::string NextLetters(std::string_view typed) const;
 };
+
+inline std::string Catalog::NextLetters(std::string_view) const {
+    return std::string(kLettersAndDigits);
+}
 
 } // namespace kj::index

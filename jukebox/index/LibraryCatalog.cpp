@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <limits>
 
@@ -51,12 +52,18 @@ bool Holds(const std::vector<SongId>& ascending, std::size_t& at, SongId id) {
 
 LibraryOrder ReadOrder(Database& db) {
     LibraryOrder place;
-    Statement order = db.Prepare(Sql({"SELECT id FROM songs ORDER BY ", kOrder}));
+    Statement order = db.Prepare(Sql({"SELECT id, length(CAST(title AS BLOB)), "
+                                      "length(CAST(artist AS BLOB)), length(CAST(album AS BLOB)) "
+                                      "FROM songs ORDER BY ",
+                                      kOrder}));
+    const auto capped = [&](int column) {
+        return std::uint8_t(std::min<std::int64_t>(order.Int(column), 255));
+    };
     for (std::uint32_t n = 0; order.Step(); ++n) {
         const auto id = std::size_t(order.Int(0));
         if (id >= place.size())
-            place.resize(std::max(id + 1, place.size() * 3 / 2), kNoPlace);
-        place[id] = n;
+            place.resize(std::max(id + 1, place.size() * 3 / 2), Placed{kNoPlace, {}});
+        place[id] = {n, {capped(1), capped(2), capped(3)}};
     }
     return place;
 }
@@ -72,7 +79,8 @@ LibraryCatalog::LibraryCatalog(const std::filesystem::path& path, bool readOrder
       songs_(db_->Prepare(Sql({"SELECT ", kSongColumns,
                                " FROM songs WHERE sort_artist = ?1 AND credit = ?2 AND album = ?3 "
                                "ORDER BY disc, track, title, id"}))),
-      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))) {
+      find_(db_->Prepare(Sql({"SELECT ", kSongColumns, " FROM songs WHERE id = ?1"}))),
+      anyMatch_(db_->Prepare("SELECT 1 FROM songs_text WHERE songs_text MATCH ?1 LIMIT 1")) {
     if (readOrder)
         Refresh();
 }
@@ -136,7 +144,9 @@ std::vector<SongId> LibraryCatalog::Choose(const std::string& query, std::size_t
     const std::string groups[] = {"{title} : (" + query + ")", "{artist} : (" + query + ")",
                                   "{album} : (" + query + ")", query};
     std::vector<SongId> chosen, earlier; // earlier: every song of the groups before, ascending
-    for (const std::string& group : groups) {
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        const std::string& group = groups[g];
+        const bool byLength = closestFirst_ && g < 3;
         const std::vector<SongId> ids = Matching(group);
         std::vector<std::pair<std::uint64_t, SongId>> ranked;
         std::size_t at = 0;
@@ -145,10 +155,11 @@ std::vector<SongId> LibraryCatalog::Choose(const std::string& query, std::size_t
                 continue;
             const auto i = std::size_t(id);
             // A song added after the order was read comes after the others, by id.
-            ranked.emplace_back(i < place_.size() && place_[i] != kNoPlace
-                                    ? place_[i]
-                                    : kNoPlace + std::uint64_t(id),
-                                id);
+            const bool placed = i < place_.size() && place_[i].place != kNoPlace;
+            std::uint64_t rank = placed ? place_[i].place : kNoPlace + std::uint64_t(id);
+            if (byLength)
+                rank += std::uint64_t(placed ? place_[i].lengths[g] : 255) << 40;
+            ranked.emplace_back(rank, id);
         }
         const auto end =
             ranked.begin() + std::ptrdiff_t(std::min(limit - chosen.size(), ranked.size()));
@@ -207,6 +218,57 @@ std::optional<Song> LibraryCatalog::Find(SongId id) const {
         find_.Reset();
         return song;
     });
+}
+
+std::string LibraryCatalog::NextLetters(std::string_view typed) const {
+    std::string words(typed), last;
+    for (char& c : words)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto space = words.find_last_of(' '); space == std::string::npos)
+        last = std::exchange(words, {});
+    else
+        last = words.substr(space + 1), words.resize(space);
+    const auto letterOrDigit = [](char c) {
+        return kLettersAndDigits.find(c) != std::string::npos;
+    };
+    if (!std::all_of(last.begin(), last.end(), letterOrDigit))
+        return std::string(kLettersAndDigits);
+    try {
+        // The index's own list of words, read in order: one look-up for each letter that
+        // follows `last` in some word, the next starting past it.
+        if (!firstTerm_) {
+            db_->Exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.songs_terms USING "
+                      "fts5vocab(main, 'songs_text', 'row')");
+            firstTerm_.emplace(db_->Prepare(
+                "SELECT term FROM temp.songs_terms WHERE term >= ?1 AND term < ?2 LIMIT 1"));
+        }
+        std::string letters;
+        const bool alone = MatchQuery(words).empty();
+        for (char from = '0'; from <= 'z';) {
+            firstTerm_->Bind(1, last + from).Bind(2, last + char('z' + 1));
+            const bool found = firstTerm_->Step();
+            const std::string term = found ? firstTerm_->Text(0) : std::string();
+            firstTerm_->Reset();
+            if (!found || term.size() <= last.size())
+                break;
+            const char next = term[last.size()];
+            from = char(next + 1);
+            if (!letterOrDigit(next))
+                continue;
+            // A word of its own is in some song; beside other words, a song must hold them all.
+            bool any = alone;
+            if (!any) {
+                anyMatch_.Bind(1, MatchQuery(words + ' ' + last + next));
+                any = anyMatch_.Step();
+                anyMatch_.Reset();
+            }
+            if (any)
+                letters += next;
+        }
+        return letters;
+    } catch (const DatabaseError&) {
+        return std::string(kLettersAndDigits);
+    }
 }
 
 } // namespace kj::index

@@ -47,19 +47,19 @@ std::string ProgressText(std::size_t done, std::size_t total) {
     return "Indexing " + Grouped(done) + " of " + Grouped(total);
 }
 
-LibraryIndex::LibraryIndex(std::filesystem::path file, std::vector<std::string> playlist,
-                           bool preferFullTags)
-    : file_(std::move(file)), total_(playlist.size()),
-      worker_([this, p = std::move(playlist), preferFullTags]() mutable {
-          Run(std::move(p), preferFullTags);
-      }) {}
+// The worker's copy of the playlist packed, made here: a copy of the strings first would double
+// the memory the jukebox needs at its peak.
+LibraryIndex::LibraryIndex(std::filesystem::path file, const std::vector<std::string>& playlist,
+                           bool preferFullTags, bool closestFirst)
+    : file_(std::move(file)), closestFirst_(closestFirst), total_(playlist.size()),
+      worker_([this, p = PathList(playlist), preferFullTags] { Run(p, preferFullTags); }) {}
 
 LibraryIndex::~LibraryIndex() {
     stop_ = true;
     worker_.join();
 }
 
-void LibraryIndex::Run(std::vector<std::string> playlist, bool preferFullTags) {
+void LibraryIndex::Run(const PathList& playlist, bool preferFullTags) {
     LowerThisThreadsPriority();
     SyncOptions options;
     options.preferFullTags = preferFullTags;
@@ -100,6 +100,7 @@ const Catalog* LibraryIndex::Reader() const {
         reader_.reset();
         try {
             reader_ = std::make_unique<LibraryCatalog>(file_, false);
+            reader_->SetClosestFirst(closestFirst_);
             readerGeneration_ = now;
         } catch (const DatabaseError&) {
             // Asked again at the next query.
@@ -138,6 +139,11 @@ std::vector<Song> LibraryIndex::Songs(const std::string& artist, const std::stri
 std::optional<Song> LibraryIndex::Find(SongId id) const {
     const Catalog* r = Reader();
     return r ? r->Find(id) : std::nullopt;
+}
+
+std::string LibraryIndex::NextLetters(std::string_view typed) const {
+    const Catalog* r = Reader();
+    return r ? r->NextLetters(typed) : Catalog::NextLetters(typed);
 }
 
 } // namespace kj::index

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "jukebox/index/Catalog.h"
+#include "jukebox/index/LibraryCatalog.h"
+#include "jukebox/index/Sync.h"
 
 #include <atomic>
 #include <cstddef>
@@ -22,15 +24,13 @@
 
 namespace kj::index {
 
-class LibraryCatalog;
-using LibraryOrder = std::vector<std::uint32_t>;
-
 class LibraryIndex : public Catalog {
 public:
     // Starts the worker on `playlist` (the paths as the playlist holds them) for the index at
-    // `file`; `preferFullTags` is the setting "PreferFullTags".
-    LibraryIndex(std::filesystem::path file, std::vector<std::string> playlist,
-                 bool preferFullTags);
+    // `file`; `preferFullTags` is the setting "PreferFullTags", `closestFirst` the search's
+    // order (LibraryCatalog::SetClosestFirst).
+    LibraryIndex(std::filesystem::path file, const std::vector<std::string>& playlist,
+                 bool preferFullTags, bool closestFirst = false);
     // Stops the worker at its next file (the batch under way is kept or dropped whole).
     ~LibraryIndex() override;
     LibraryIndex(const LibraryIndex&) = delete;
@@ -47,13 +47,15 @@ public:
     std::vector<Album> Albums(const std::string& artist) const override;
     std::vector<Song> Songs(const std::string& artist, const std::string& album) const override;
     std::optional<Song> Find(SongId id) const override;
+    std::string NextLetters(std::string_view typed) const override;
 
 private:
-    void Run(std::vector<std::string> playlist, bool preferFullTags);
+    void Run(const PathList& playlist, bool preferFullTags);
     // The reader on the file the worker has open now; null before it has one.
     const Catalog* Reader() const;
 
     std::filesystem::path file_;
+    bool closestFirst_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> done_{0}, total_{0};
     std::atomic<bool> finished_{false};

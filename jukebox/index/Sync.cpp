@@ -2,6 +2,7 @@
 
 #include "jukebox/index/SongRow.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@ namespace {
 
 struct Known {
     std::int64_t id, size, mtime;
-    bool seen = false;
 };
 
 class Writer {
@@ -61,8 +61,9 @@ private:
 // The songs the index holds, by a hash of their path: a million paths kept as text would double
 // what the sync needs. A second path of the same hash (a chance in ten million at a million
 // songs) is told apart by its size and modification time, and written by its path: at worst it is
-// read again at each sync.
-using KnownSongs = std::unordered_map<std::uint64_t, Known>;
+// read again at each sync. A sorted array, not a hash map: 32 bytes a song instead of 64, and
+// a bit for whether the playlist has named it.
+using KnownSongs = std::vector<std::pair<std::uint64_t, Known>>;
 
 std::uint64_t PathKey(std::string_view path) {
     return std::hash<std::string_view>{}(path);
@@ -70,12 +71,14 @@ std::uint64_t PathKey(std::string_view path) {
 
 KnownSongs ReadKnownSongs(Database& db) {
     KnownSongs known;
-    Statement count = db.Prepare("SELECT max(id) FROM songs");
+    Statement count = db.Prepare("SELECT count(*) FROM songs");
     if (count.Step())
         known.reserve(std::size_t(count.Int(0)));
     Statement s = db.Prepare("SELECT path, id, size, mtime FROM songs");
     while (s.Step())
-        known.emplace(PathKey(s.View(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
+        known.emplace_back(PathKey(s.View(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
+    std::stable_sort(known.begin(), known.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return known;
 }
 
@@ -88,10 +91,11 @@ public:
     FolderStat(const FolderStat&) = delete;
     FolderStat& operator=(const FolderStat&) = delete;
 
-    bool operator()(const std::string& path, struct stat& st) {
+    // `path` is followed by a '\0'.
+    bool operator()(std::string_view path, struct stat& st) {
         const std::size_t slash = path.rfind('/');
         if (slash == std::string::npos)
-            return ::stat(path.c_str(), &st) == 0;
+            return ::stat(path.data(), &st) == 0;
         const std::string_view folder(path.data(), slash + 1);
         if (folder != folder_) {
             Close();
@@ -99,8 +103,8 @@ public:
             fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (fd_ < 0)
-            return ::stat(path.c_str(), &st) == 0;
-        return ::fstatat(fd_, path.c_str() + slash + 1, &st, 0) == 0;
+            return ::stat(path.data(), &st) == 0;
+        return ::fstatat(fd_, path.data() + slash + 1, &st, 0) == 0;
     }
 
 private:
@@ -115,9 +119,28 @@ private:
 
 } // namespace
 
+PathList::PathList(const std::vector<std::string>& paths) {
+    std::size_t length = 0;
+    for (const std::string& path : paths)
+        length += path.size() + 1;
+    text_.reserve(length);
+    ends_.reserve(paths.size());
+    for (const std::string& path : paths) {
+        text_ += path;
+        ends_.push_back(text_.size());
+        text_ += '\0';
+    }
+}
+
 SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
                 const SyncOptions& options) {
+    return Sync(db, PathList(playlist), options);
+}
+
+SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& options) {
     auto known = ReadKnownSongs(db);
+    std::vector<bool> seen(known.size());
+    std::unordered_map<std::uint64_t, Known> added; // songs the index did not hold, once read
     Writer writer(db);
     SyncCounts counts;
     const std::size_t total = playlist.size();
@@ -132,7 +155,8 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
 
     std::size_t done = 0;
     FolderStat statOf;
-    for (const std::string& path : playlist) {
+    for (std::size_t i = 0; i < playlist.size(); ++i) {
+        const std::string_view path = playlist[i];
         if (options.stop && options.stop->load(std::memory_order_relaxed)) {
             flush(done);
             return counts;
@@ -143,28 +167,46 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
             continue; // gone: its row, unseen, goes at the end
         const std::int64_t mtime =
             std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-        auto [it, isNew] = known.try_emplace(PathKey(path), Known{0, st.st_size, mtime});
-        Known& k = it->second;
+        const std::uint64_t key = PathKey(path);
+        const auto held =
+            std::lower_bound(known.begin(), known.end(), key,
+                             [](const auto& a, std::uint64_t b) { return a.first < b; });
+        bool isNew = false, named = false; // named: earlier in the playlist
+        std::size_t at = known.size();
+        Known* found = nullptr;
+        if (held != known.end() && held->first == key) {
+            at = std::size_t(held - known.begin());
+            found = &held->second;
+            named = seen[at];
+        } else {
+            const auto [it, inserted] = added.try_emplace(key, Known{0, st.st_size, mtime});
+            found = &it->second;
+            isNew = inserted;
+            named = !inserted;
+        }
+        Known& k = *found;
         const bool same = !isNew && k.size == st.st_size && k.mtime == mtime;
-        if (k.seen && (same || isNew))
+        if (named && same)
             continue; // the playlist names it twice
-        if (!k.seen && same) {
-            k.seen = true;
+        if (!named && same) {
+            seen[at] = true;
             ++counts.unchanged;
             continue;
         }
-        ++(isNew || k.seen ? counts.added : counts.changed);
-        k = {k.id, st.st_size, mtime, true};
-        rows.push_back(ReadSongRow(path, st.st_size, mtime, options.preferFullTags));
+        ++(isNew || named ? counts.added : counts.changed);
+        k = {k.id, st.st_size, mtime};
+        if (at < known.size())
+            seen[at] = true;
+        rows.push_back(ReadSongRow(std::string(path), st.st_size, mtime, options.preferFullTags));
         if (rows.size() >= options.batch)
             flush(done);
     }
     flush(done);
 
     std::vector<std::int64_t> gone;
-    for (const auto& [key, k] : known)
-        if (!k.seen && k.id)
-            gone.push_back(k.id);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (!seen[i] && known[i].second.id)
+            gone.push_back(known[i].second.id);
     for (std::size_t i = 0; i < gone.size(); i += options.batch) {
         const auto end = gone.begin() + std::ptrdiff_t(std::min(gone.size(), i + options.batch));
         writer.Remove({gone.begin() + std::ptrdiff_t(i), end});

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace kj::search {
@@ -21,25 +24,37 @@ std::string FileTitle(const std::string& path) {
     return name;
 }
 
+std::uint64_t PathHash(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
+}
+
 } // namespace
 
 void PlaylistEntries::Update(const std::vector<std::string>& playlist) {
-    if (built_ && count_ == playlist.size())
+    if (playlist_ == &playlist && count_ == playlist.size())
         return;
     entries_.clear();
+    entries_.shrink_to_fit();
     entries_.reserve(playlist.size());
-    // The first entry of a song listed twice is the one shown.
-    for (std::size_t i = playlist.size(); i-- > 0;)
-        entries_[playlist[i]] = library::Position(i);
+    for (std::size_t i = 0; i < playlist.size(); ++i)
+        entries_.emplace_back(PathHash(playlist[i]), library::Position(i));
+    std::sort(entries_.begin(), entries_.end());
+    playlist_ = &playlist;
     count_ = playlist.size();
-    built_ = true;
 }
 
+// The first entry of a song listed twice is the one shown: the lowest of its hash.
 std::optional<library::Position> PlaylistEntries::Of(const std::string& path) const {
-    const auto found = entries_.find(path);
-    if (found == entries_.end())
+    if (!playlist_)
         return std::nullopt;
-    return found->second;
+    const std::uint64_t hash = PathHash(path);
+    for (auto it = std::lower_bound(entries_.begin(), entries_.end(),
+                                    std::pair{hash, library::Position(0)});
+         it != entries_.end() && it->first == hash; ++it)
+        if (std::size_t(it->second) < playlist_->size() &&
+            (*playlist_)[std::size_t(it->second)] == path)
+            return it->second;
+    return std::nullopt;
 }
 
 Item SongItem(const index::Song& song, const PlaylistEntries& entries) {
@@ -49,6 +64,56 @@ Item SongItem(const index::Song& song, const PlaylistEntries& entries) {
     item.entry = entries.Of(song.path);
     item.song = true;
     return item;
+}
+
+char LikeliestNext(const std::vector<Item>& items, std::string_view typed) {
+    const auto space = typed.find_last_of(' ');
+    const std::string_view last = space == std::string_view::npos ? typed : typed.substr(space + 1);
+    const auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    const auto wordCharacter = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+    };
+    const auto startsWith = [&](std::string_view word, std::string_view start) {
+        return word.size() >= start.size() &&
+               std::equal(start.begin(), start.end(), word.begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    // A new word is none of those typed already.
+    std::vector<std::string_view> before;
+    for (std::size_t at = 0; last.empty() && at < typed.size();) {
+        const std::size_t end = std::min(typed.find(' ', at), typed.size());
+        if (end > at)
+            before.push_back(typed.substr(at, end - at));
+        at = end + 1;
+    }
+    std::map<char, int> votes;
+    for (const Item& item : items) {
+        std::set<char> nexts; // a song votes once for each key it offers
+        for (const std::string* field : {&item.title, &item.artist})
+            for (std::size_t at = 0; at < field->size();) {
+                std::size_t end = at;
+                while (end < field->size() && wordCharacter((*field)[end]))
+                    ++end;
+                const std::string_view word(field->data() + at, end - at);
+                const bool typedBefore = std::any_of(before.begin(), before.end(),
+                                                     [&](auto w) { return startsWith(word, w); });
+                if (!word.empty() && !typedBefore && startsWith(word, last)) {
+                    if (word.size() > last.size())
+                        nexts.insert(lower(word[last.size()]));
+                    else if (!last.empty())
+                        nexts.insert(' ');
+                }
+                at = end + 1;
+            }
+        for (const char c : nexts)
+            ++votes[c];
+    }
+    char best = '\0';
+    int most = 0;
+    for (const auto& [c, n] : votes)
+        if (n > most)
+            best = c, most = n;
+    return best;
 }
 
 void Finder::Show(std::vector<Item> items) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace kj::search {
@@ -38,14 +38,17 @@ inline constexpr std::size_t kFirstResults = 20;
 // The playlist's entry of each song path, for the number a result card shows.
 class PlaylistEntries {
 public:
-    // Made again only when the playlist's length changed since the last time.
+    // Made again only when the playlist's length changed since the last time. The look-ups read
+    // `playlist` itself, which must outlive them (the model's own list).
     void Update(const std::vector<std::string>& playlist);
     std::optional<library::Position> Of(const std::string& path) const;
 
 private:
-    std::unordered_map<std::string, library::Position> entries_;
+    // The hash of each path with its entry, by hash and entry: 16 bytes a song, where a map of
+    // the paths themselves took over a hundred. A hash found is checked against the path.
+    std::vector<std::pair<std::uint64_t, library::Position>> entries_;
+    const std::vector<std::string>* playlist_ = nullptr;
     std::size_t count_ = 0;
-    bool built_ = false;
 };
 
 class Finder {
@@ -107,5 +110,10 @@ private:
 
 // The card lines of a song.
 Item SongItem(const index::Song& song, const PlaylistEntries& entries);
+
+// The key a guest most likely types next on the letter grid after `typed`, judged by the songs
+// listed: the letter or digit that follows the last typed word in most of their titles' and
+// artists' words, or a space where most hold that word whole. '\0' when none has the word.
+char LikeliestNext(const std::vector<Item>& items, std::string_view typed);
 
 } // namespace kj::search

@@ -1,6 +1,6 @@
 // Where the search line and the letter grid go: the search line over the band between the
-// now-playing block and the cards (the volume and the status lines), the grid over the
-// now-playing block; the cards, which show the results, stay in view.
+// now-playing block and the cards, left of the volume slider (over the playing time), the grid
+// over the now-playing block; the cards, which show the results, and the slider stay in view.
 #pragma once
 
 #include "jukebox/core/Layout.h"

@@ -34,6 +34,8 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.showTypedNumber = SwitchFromText(read(kMain, kShowTypedNumber));
     s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);
     s.elideText = SwitchFromText(read(kMain, kElideText));
+    s.letterGridHints = SwitchFromText(read(kMain, kLetterGridHints));
+    s.closestMatchFirst = SwitchFromText(read(kMain, kClosestMatchFirst));
 
     // A text key that is absent reads as the file's own path: no value.
     const auto text = [&](const char* key) {

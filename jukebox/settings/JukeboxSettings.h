@@ -31,9 +31,11 @@ struct JukeboxSettings {
     // How a guest chooses. "CursorSeconds": the frame hides that long after the last key, every
     // key starting the count again; none: it hides once, 500 ms after the first key let go.
     std::optional<double> cursorSeconds;
-    bool showTypedNumber = false;  // "ShowTypedNumber": the digits after the call key shown
-    double followDelaySeconds = 0; // "FollowDelaySeconds": a song change waits for the keys
-    bool elideText = false;        // "ElideText": a caption too long for its card ends in "…"
+    bool showTypedNumber = false;   // "ShowTypedNumber": the digits after the call key shown
+    double followDelaySeconds = 0;  // "FollowDelaySeconds": a song change waits for the keys
+    bool elideText = false;         // "ElideText": a caption too long for its card ends in "…"
+    bool letterGridHints = false;   // "LetterGridHints": the grid dims letters that find nothing
+    bool closestMatchFirst = false; // "ClosestMatchFirst": the shortest matching text first
 
     // The phone page. Texts are empty when absent.
     struct Web {

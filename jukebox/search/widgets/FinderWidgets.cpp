@@ -10,6 +10,8 @@ namespace kj::search {
 namespace {
 
 const QColor kPaper(250, 250, 245), kInk(20, 20, 20), kFrame(200, 0, 0);
+// A letter that would find nothing: still readable, plainly not for choosing.
+const QColor kDimPaper(90, 90, 90), kDimInk(150, 150, 150);
 constexpr double kFrameWidth = 4;
 
 } // namespace
@@ -65,8 +67,9 @@ void LetterGridView::place(const Rect& where, const QString& fontName) {
     setFont(f);
 }
 
-void LetterGridView::showCursor(int cursor) {
+void LetterGridView::showCursor(int cursor, std::string_view dimmed) {
     cursor_ = cursor;
+    dimmed_ = dimmed;
     setVisible(cursor >= 0);
     if (cursor >= 0)
         raise();
@@ -86,10 +89,11 @@ void LetterGridView::paintEvent(QPaintEvent*) {
     for (int place = 0; place < LetterGrid::kKeys; ++place) {
         const QRectF c = cell(place).adjusted(2, 2, -2, -2);
         const bool on = place == cursor_;
+        const bool dim = dimmed_.find(LetterGrid::KeyAt(place)) != std::string::npos;
         p.setPen(on ? QPen(kFrame, kFrameWidth) : QPen(Qt::NoPen));
-        p.setBrush(on ? QColor(255, 230, 120) : kPaper);
+        p.setBrush(on ? QColor(255, 230, 120) : dim ? kDimPaper : kPaper);
         p.drawRoundedRect(c, c.height() / 6, c.height() / 6);
-        p.setPen(kInk);
+        p.setPen(dim ? kDimInk : kInk);
         const std::string_view caption = LetterGrid::Caption(place);
         p.drawText(c, Qt::AlignCenter,
                    QString::fromLatin1(caption.data(), qsizetype(caption.size())));

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <string>
+#include <string_view>
 
 namespace kj::search {
 
@@ -31,8 +33,8 @@ class LetterGridView : public QWidget {
 public:
     explicit LetterGridView(QWidget* parent);
     void place(const Rect& where, const QString& fontName);
-    // The cursor on place `cursor`; -1 hides the grid.
-    void showCursor(int cursor);
+    // The cursor on place `cursor`, the keys of `dimmed` dimmed; -1 hides the grid.
+    void showCursor(int cursor, std::string_view dimmed = {});
     int cursor() const { return cursor_; }
     // The rectangle of place `place`, in the grid's own coordinates.
     QRectF cell(int place) const;
@@ -46,6 +48,7 @@ protected:
 
 private:
     int cursor_ = -1;
+    std::string dimmed_;
 };
 
 } // namespace kj::search

@@ -315,4 +315,96 @@ TEST_F(FindTest, ASongChangeWhileSearchingMovesNeitherTheResultsNorTheLibrarysPa
     EXPECT_EQ(Title(0), "Filler 1");
 }
 
+// With "LetterGridHints" the grid dims the letters that would find nothing, its arrows pass
+// over them, the cursor leaves a dimmed key for the nearest lit one, and a page key goes to the
+// results.
+TEST_F(FindTest, TheGridsHintsDimLettersThatFindNothingAndTheArrowsSkipThem) {
+    Make("[Kestrivane]\nLetterGridHints=1\n");
+    Key(kSearch);
+    ASSERT_EQ(view_.gridCursor, 0);
+    // The words' first letters: A B C D F H M P Q R S T V and the digits 1-9.
+    EXPECT_EQ(view_.gridDimmed, "EGIJKLNOUWXYZ0");
+    control_->TouchGrid(4); // E: dimmed, nothing typed
+    EXPECT_EQ(view_.searchLine, "Search: _");
+    for (int i = 0; i < 4; ++i)
+        Key(kRight); // B C D, E passed over
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'F');
+    Key(kEnter);
+    // Only "filler" and "fills" start so: I is the one letter lit, and the cursor is on it.
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'I');
+    Key(kEnter);
+    Key(kEnter);
+    Key(kEnter);
+    EXPECT_EQ(view_.searchLine, "Search: fill_");
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'E') << "E and S are lit";
+    Key(kDown); // the next row with a lit key: S
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), 'S');
+    Key(kDown); // the bottom row: space, delete, done
+    EXPECT_EQ(search::LetterGrid::KeyAt(view_.gridCursor), ' ');
+    Key(kEnter);
+    // After a space: the first letters of the other words of the fillers' songs.
+    EXPECT_EQ(view_.searchLine, "Search: fill _");
+    const std::string dimmed = view_.gridDimmed;
+    for (const char lit : {'A', 'F', '1', '2', '9'})
+        EXPECT_EQ(dimmed.find(lit), std::string::npos) << lit;
+    for (const char dim : {'B', 'V', 'Q', '0'})
+        EXPECT_NE(dimmed.find(dim), std::string::npos) << dim;
+    // A page key goes from the grid to the results, which stay on their first page.
+    Key(kNextPage);
+    EXPECT_EQ(view_.gridCursor, -1);
+    EXPECT_EQ(Title(0), "Filler 1");
+    Key(kDown);
+    EXPECT_EQ(view_.selection, 1);
+    Key(kEnter);
+    EXPECT_EQ(link_->player.current, 1);
+}
+
+TEST(LikeliestNext, IsTheKeyMostListedSongsContinueTheTypedWordWith) {
+    const auto item = [](std::string title, std::string artist) {
+        search::Item i;
+        i.title = std::move(title), i.artist = std::move(artist);
+        return i;
+    };
+    const std::vector<search::Item> listed{item("Home Run", "Hollow Men"), item("Homeward", "Ann"),
+                                           item("Home", "Honey"), item("Horse", "Ann")};
+    const struct {
+        const char* typed;
+        char next;
+    } cases[] = {
+        {"ho", 'm'},    // three songs, a song counted once for its "home" and "homeward"
+        {"HOME", ' '},  // two hold the word whole, one goes on with "w"
+        {"home ", 'h'}, // a new word: hollow, honey, horse; "home..." itself is none
+        {"run ", 'h'},  {"zz", '\0'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(search::LikeliestNext(listed, c.typed), c.next) << c.typed;
+    EXPECT_EQ(search::LikeliestNext({}, "ho"), '\0');
+}
+
+// A random song at a song's end (shuffle on) is a song change like any other: the results stay,
+// and so does the library's page underneath.
+TEST_F(FindTest, ARandomSongAtASongsEndMovesNeitherTheResultsNorTheLibrarysPage) {
+    for (const search::Level level : {search::Level::Search, search::Level::Artists}) {
+        Make();
+        control_->Model().Shuffle = kTrue;
+        Key(kNextPage); // the library at entry 5
+        Key(level == search::Level::Search ? kSearch : kBrowse);
+        if (level == search::Level::Search)
+            Type("fil");
+        Key(kDown);
+        const std::string first = Title(0);
+        link_->player.lengthSeconds = 3;
+        link_->player.positionMs = 2900; // its end is coming: a random song follows
+        control_->PollTick();
+        link_->AnswerPoll();
+        ASSERT_FALSE(link_->Sent().empty()) << "a random song plays";
+        EXPECT_EQ(Title(0), first) << int(level);
+        EXPECT_EQ(view_.selection, 1);
+        EXPECT_EQ(Finder().page().card, 1);
+        Key(kEscape);
+        EXPECT_EQ(control_->Model().PageStart(), 5) << int(level);
+        EXPECT_EQ(Title(0), "Filler 6");
+    }
+}
+
 } // namespace

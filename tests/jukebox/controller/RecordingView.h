@@ -20,6 +20,7 @@ public:
     double frameSeconds = 0; // the last HideFrameAfter
     std::string searchLine;
     int gridCursor = -1;
+    std::string gridDimmed; // the grid's dimmed keys
     bool frame = false, polling = false, closed = false, ending = false;
     std::vector<std::string> covers;   // the songs whose covers were asked for
     std::vector<std::string> messages; // the message boxes
@@ -47,7 +48,9 @@ public:
         calls.push_back("hide after");
     }
     void ShowSearchLine(const std::string& line) override { searchLine = line; }
-    void ShowLetterGrid(int cursor) override { gridCursor = cursor; }
+    void ShowLetterGrid(int cursor, std::string_view dimmed) override {
+        gridCursor = cursor, gridDimmed = dimmed;
+    }
     void ShowVolume(const Dynamic& level) override { calls.push_back("volume " + level.text()); }
     void ShowStatus(const std::string& text, StatusFor lasts) override {
         status = text, statusLasts = lasts;

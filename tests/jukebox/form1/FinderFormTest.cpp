@@ -2,6 +2,7 @@
 // line and the letter grid over the screen, browse's levels and result pages on the cards. The
 // songs are real files tagged by mutagen in a real "library.db".
 #include "jukebox/Form1.h"
+#include "jukebox/core/elements/Element.h"
 #include "tests/jukebox/controller/FinderLibrary.h"
 #include "tests/support/OffscreenApp.h"
 #include "tests/support/RecordingPlayerLink.h"
@@ -91,6 +92,10 @@ TEST_F(FinderFormTest, SearchLineAndGridShowOverTheScreenAndResultsPageOnTheCard
                              static_cast<const QWidget*>(&form->LetterGrid())})
         for (int i = 0; i < kCardCount; ++i)
             EXPECT_FALSE(w->geometry().intersects(s.SongCard[std::size_t(i)].geometry()));
+    // The volume slider stays in view beside the search line, at any volume.
+    const QRect slider = SnapToPixels(form->ScreenLayout().slider);
+    EXPECT_FALSE(form->SearchLine().geometry().intersects(slider));
+    EXPECT_GT(form->SearchLine().width(), slider.width() * 3) << "room for the typed words";
 
     // A touch on the grid's "F", then "I" by the arrows and enter.
     const QPointF at = form->LetterGrid().cell(5).center();

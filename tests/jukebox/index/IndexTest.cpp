@@ -186,6 +186,41 @@ TEST_F(IndexTest, SearchMatchesWordStartsAndOrdersTitleThenArtistThenAlbum) {
     EXPECT_EQ(Titles(catalog.Search("beatles", 2)),
               (std::vector<std::string>{"Beatles Tribute", "Revolution"}));
     EXPECT_TRUE(catalog.Search("beatles", 0).empty());
+
+    // The closest matches first: within a group by the length of the matching text (the album
+    // "Homage" before "Hits 2000"), the groups kept (a title's match before a shorter artist's).
+    LibraryCatalog closest(DbPath());
+    closest.SetClosestFirst(true);
+    const std::vector<std::string> h{"Second Wind", "First Light", "Beatles Tribute"},
+        hClosest{"Beatles Tribute", "Second Wind", "First Light"},
+        bea{"Beatles Tribute", "Revolution", "Yesterday"};
+    EXPECT_EQ(Titles(catalog.Search("h", 10)), h);
+    EXPECT_EQ(Titles(closest.Search("h", 10)), hClosest);
+    EXPECT_EQ(Titles(closest.Search("bea", 10)), bea);
+}
+
+// The letters that can follow what is typed: the last word's continuations in songs that hold
+// the words before it too.
+TEST_F(IndexTest, NextLettersAreThoseThatStillFindASong) {
+    SyncWith(Playlist());
+    const LibraryCatalog catalog(DbPath());
+    const std::string all(kLettersAndDigits);
+    const struct {
+        const char* typed;
+        std::string letters;
+    } cases[] = {
+        {"re", "v"},           {"b", "ae"}, // band, beatles, beta
+        {"BEA", "t"},                       // as typed in either case
+        {"bea r", "e"},        // revolution, by the Beatles; "Révolution" is not theirs
+        {"bea t", "hr"},       // the, tribute
+        {"bea ", "abchrtwyz"}, // the first letters of every word of the three songs
+        {"hits ", "2abfhlsw"}, // digits first
+        {"et", "e"},           // "Été", accents folded
+        {"zzz", ""},           {"revolution", ""}, // a whole word: nothing follows
+        {"ré", all},                               // a letter the grid has not: it cannot tell
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(catalog.NextLetters(c.typed), c.letters) << c.typed;
 }
 
 TEST_F(IndexTest, TypedTextIsNeverQuerySyntax) {
@@ -434,6 +469,7 @@ TEST_F(IndexTest, TheWorkersIndexAnswersEveryQueryAndASecondRunKeepsItsRows) {
         const auto tokyo = index.Search("東京", 1);
         ASSERT_EQ(tokyo.size(), 1u);
         EXPECT_EQ(index.Find(tokyo[0].id)->path, Path(*songs_, "tokyo.flac"));
+        EXPECT_EQ(index.NextLetters("bea t"), "hr");
     }
     // A second run finds every row in place.
     const LibraryIndex again(DbPath(), playlist, false);
