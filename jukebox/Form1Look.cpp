@@ -80,6 +80,19 @@ void Form1::ApplyLook() {
     letterGrid_.place(places.grid, cardFont);
 }
 
+void Form1::ShowPageCode(const std::string& address) {
+    const qrcode::Modules code = qrcode::Encode(address);
+    const qrcode::CodePlace place =
+        code.empty() ? qrcode::CodePlace{}
+                     : qrcode::PlaceCode(layout_, code.size + 2 * qrcode::kQuietModules);
+    pageCode_.showCode(QString::fromStdString(address), code, place, screen_.lblStatus.fontName());
+    Rect left = layout_.picLeft, right = layout_.picRight;
+    if (!pageCode_.isHidden())
+        left.height = right.height = place.paneBottom - right.top; // mirror images still
+    screen_.picleft.setRect(left);
+    screen_.picright.setRect(right);
+}
+
 // Window, card frame, the ten cards, their fonts, and the measured height of a line of card text.
 void Form1::LayoutCards(QSize size) {
     const double W = size.width(), H = size.height();

@@ -1,0 +1,32 @@
+#include "jukebox/web/PageAddress.h"
+
+#include <QNetworkInterface>
+
+namespace kj::web {
+
+std::string PageAddressFor(std::uint16_t port, const std::string& url,
+                           const QList<QHostAddress>& addresses) {
+    if (port == 0)
+        return {};
+    if (!url.empty())
+        return url;
+    for (const QHostAddress& a : addresses)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return "http://" + a.toString().toStdString() + ":" + std::to_string(port) + "/";
+    return {};
+}
+
+QList<QHostAddress> MachineAddresses() {
+    QList<QHostAddress> addresses;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            !flags.testFlag(QNetworkInterface::IsRunning))
+            continue;
+        for (const QNetworkAddressEntry& entry : i.addressEntries())
+            addresses.append(entry.ip());
+    }
+    return addresses;
+}
+
+} // namespace kj::web
