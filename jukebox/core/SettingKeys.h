@@ -32,6 +32,15 @@ inline constexpr const char* kCursorSeconds = "CursorSeconds";
 inline constexpr const char* kShowTypedNumber = "ShowTypedNumber";
 inline constexpr const char* kFollowDelaySeconds = "FollowDelaySeconds";
 inline constexpr const char* kElideText = "ElideText";
+// The phone page: the port it is served on (none: no page), the address it listens on, the
+// address shown for it, each guest's waiting songs and rations, and the staff's pin.
+inline constexpr const char* kWebPort = "WebPort";
+inline constexpr const char* kWebBind = "WebBind";
+inline constexpr const char* kWebUrl = "WebUrl";
+inline constexpr const char* kGuestRequests = "GuestRequests";
+inline constexpr const char* kGuestCredits = "GuestCredits";
+inline constexpr const char* kGuestRefillMinutes = "GuestRefillMinutes";
+inline constexpr const char* kAdminPin = "AdminPin";
 
 // ---- "controls": key codes -------------------------------------------------------------------
 inline constexpr const char* kControls = "controls";

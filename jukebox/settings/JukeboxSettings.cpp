@@ -35,6 +35,21 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);
     s.elideText = SwitchFromText(read(kMain, kElideText));
 
+    // A text key that is absent reads as the file's own path: no value.
+    const auto text = [&](const char* key) {
+        std::string value = read(kMain, key);
+        return value == settingsPath.string() ? std::string() : value;
+    };
+    constexpr std::int64_t kLastPort = 65535;
+    const std::int64_t port = CountFromText(read(kMain, kWebPort), 0);
+    s.web.port = port <= kLastPort ? std::uint16_t(port) : 0;
+    s.web.bind = text(kWebBind);
+    s.web.url = text(kWebUrl);
+    s.web.guestRequests = CountFromText(read(kMain, kGuestRequests), s.web.guestRequests);
+    s.web.guestCredits = CountFromText(read(kMain, kGuestCredits), 0);
+    s.web.guestRefillMinutes = CountFromText(read(kMain, kGuestRefillMinutes), 0);
+    s.web.adminPin = text(kAdminPin);
+
     Controls& c = s.controls;
     const std::pair<const char*, std::string*> keys[] = {
         {kUiUp, &c.uiUp},          {kUiDown, &c.uiDown},         {kUiLeft, &c.uiLeft},

@@ -35,6 +35,17 @@ struct JukeboxSettings {
     double followDelaySeconds = 0; // "FollowDelaySeconds": a song change waits for the keys
     bool elideText = false;        // "ElideText": a caption too long for its card ends in "…"
 
+    // The phone page. Texts are empty when absent.
+    struct Web {
+        std::uint16_t port = 0;         // "WebPort": 1..65535; 0 (absent, or no port): no page
+        std::string bind;               // "WebBind": the address listened on; empty: every one
+        std::string url;                // "WebUrl": the address shown; empty: the machine's own
+        std::int64_t guestRequests = 2; // "GuestRequests": songs one guest may have waiting
+        std::int64_t guestCredits = 0;  // "GuestCredits": a guest's ration; 0: no rations
+        std::int64_t guestRefillMinutes = 0; // "GuestRefillMinutes": 0: a ration is never refilled
+        std::string adminPin;                // "AdminPin": a secret, never shown; empty: no staff
+    } web;
+
     // Section "controls": each command's key code as written (the key map converts them).
     struct Controls {
         std::string uiUp, uiDown, uiLeft, uiRight, uiNextpage, uiPrevpage;

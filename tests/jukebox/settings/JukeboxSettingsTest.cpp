@@ -121,3 +121,40 @@ TEST(JukeboxSettings, ChoosingSettingsAndFinderKeys) {
     EXPECT_EQ(s.controls.browse, "114");
     EXPECT_EQ(s.controls.back, "8");
 }
+
+// The phone page's keys: absent, no page; a port outside 1..65535 is none; an absent text is
+// empty, not the file's path (which would be listened on, shown or taken for a pin).
+TEST(JukeboxSettings, PhonePageSettings) {
+    TempTree t;
+    const JukeboxSettings absent = JukeboxSettings::Read(t.file("none.ini", ""));
+    EXPECT_EQ(absent.web.port, 0);
+    EXPECT_EQ(absent.web.bind, "");
+    EXPECT_EQ(absent.web.url, "");
+    EXPECT_EQ(absent.web.adminPin, "") << "no pin: no staff view";
+    EXPECT_EQ(absent.web.guestRequests, 2);
+    EXPECT_EQ(absent.web.guestCredits, 0);
+    EXPECT_EQ(absent.web.guestRefillMinutes, 0);
+
+    const JukeboxSettings s = JukeboxSettings::Read(t.file("jukebox.ini", "[Kestrivane]\n"
+                                                                          "WebPort=8080\n"
+                                                                          "WebBind=127.0.0.1\n"
+                                                                          "WebUrl=http://x/\n"
+                                                                          "GuestRequests=5\n"
+                                                                          "GuestCredits=3\n"
+                                                                          "GuestRefillMinutes=30\n"
+                                                                          "AdminPin= 1234 \n"));
+    EXPECT_EQ(s.web.port, 8080);
+    EXPECT_EQ(s.web.bind, "127.0.0.1");
+    EXPECT_EQ(s.web.url, "http://x/");
+    EXPECT_EQ(s.web.guestRequests, 5);
+    EXPECT_EQ(s.web.guestCredits, 3);
+    EXPECT_EQ(s.web.guestRefillMinutes, 30);
+    EXPECT_EQ(s.web.adminPin, "1234");
+
+    for (const char* port : {"0", "65536", "-1", "80.5", "http", ""}) {
+        const JukeboxSettings bad = JukeboxSettings::Read(t.file(
+            "bad.ini", std::string("[Kestrivane]\nWebPort=") + port + "\nGuestRequests=0\n"));
+        EXPECT_EQ(bad.web.port, 0) << port;
+        EXPECT_EQ(bad.web.guestRequests, 2) << "a count is at least 1";
+    }
+}
