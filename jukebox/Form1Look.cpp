@@ -3,6 +3,7 @@
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/search/Places.h"
+#include "jukebox/web/PageAddress.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -78,6 +79,7 @@ void Form1::ApplyLook() {
     const search::Places places = search::PlacesFor(layout_);
     searchLine_.place(places.line, cardFont, places.lineFont);
     letterGrid_.place(places.grid, cardFont);
+    ShowPageCode(web::PageAddress(look));
 }
 
 void Form1::ShowPageCode(const std::string& address) {

@@ -1,5 +1,7 @@
 #include "jukebox/web/PageAddress.h"
 
+#include "jukebox/settings/JukeboxSettings.h"
+
 #include <QNetworkInterface>
 
 namespace kj::web {
@@ -14,6 +16,13 @@ std::string PageAddressFor(std::uint16_t port, const std::string& url,
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
             return "http://" + a.toString().toStdString() + ":" + std::to_string(port) + "/";
     return {};
+}
+
+std::string PageAddress(const JukeboxSettings& settings) {
+    const auto& web = settings.web;
+    // The interfaces are asked only when the address is not set.
+    return PageAddressFor(web.port, web.url,
+                          web.port && web.url.empty() ? MachineAddresses() : QList<QHostAddress>{});
 }
 
 QList<QHostAddress> MachineAddresses() {

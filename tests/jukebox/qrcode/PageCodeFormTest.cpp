@@ -64,6 +64,26 @@ protected:
     static inline fs::path root_;
 };
 
+TEST_F(PageCodeFormTest, TheSettingsShowTheCodeOnlyWithThePage) {
+    const std::string address = "http://127.0.0.1:8080/";
+    const struct {
+        const char* settings;
+        std::string read;
+    } cases[] = {
+        {"", ""},
+        {"WebUrl=http://127.0.0.1:8080/\n", ""}, // no port, no page
+        {"WebPort=0\nWebUrl=http://127.0.0.1:8080/\n", ""},
+        {"WebPort=8080\nWebUrl=http://127.0.0.1:8080/\n", address},
+        {"WebPort=8080\nWebUrl=http://jukebox.bar.example/requests?table=7\n",
+         "http://jukebox.bar.example/requests?table=7"},
+    };
+    for (const auto& c : cases) {
+        const auto form = Make(c.settings);
+        EXPECT_EQ(form->PageCode().isHidden(), c.read.empty()) << c.settings;
+        EXPECT_EQ(Read(*form, Margin(*form)), c.read) << c.settings;
+    }
+}
+
 TEST_F(PageCodeFormTest, CodeReadsAsTheAddressBesideTheCardsAndGoesWithIt) {
     const auto form = Make("");
     const Screen& s = form->View();
