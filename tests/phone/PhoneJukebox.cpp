@@ -46,11 +46,11 @@ PhoneJukebox::PhoneJukebox(const std::vector<PhoneSong>& songs, const Settings& 
     for (const PhoneSong& s : songs)
         if (!MakeSong(folders_.music + "/" + s.file, s))
             songsMade_ = "ffmpeg and lame could not make " + s.file;
-    const std::uint16_t port = FreePort();
-    url_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+    port_ = FreePort();
+    url_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
     std::vector<IniKey> keys = UserKeys(player_.folder(), folders_.music + "/");
     Settings more = {{"Index", "1"},
-                     {"WebPort", std::to_string(port)},
+                     {"WebPort", std::to_string(port_)},
                      {"WebBind", "127.0.0.1"},
                      {"WebUrl", url_}};
     more.insert(more.end(), settings.begin(), settings.end());

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,7 @@ public:
     Form1& form() { return *form_; }
     PlayerProcess& player() { return player_; }
     const std::string& url() const { return url_; }
+    std::uint16_t port() const { return port_; }
     std::string folder() const { return folders_.program; }
     // The playlist entry of a song's file; -1 when not there.
     int entryOf(const std::string& file) const;
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<Form1> form_;
     std::string url_, songsMade_;
+    std::uint16_t port_ = 0;
 };
 
 // A phone's script ("tests/phone/phone_browser.py" or "bench/web/phones.py" under the source
