@@ -1,5 +1,6 @@
 #include "jukebox/Form1.h"
 
+#include "jukebox/web/WebServer.h"
 #include "jukebox/winamp/WindowPlayerLink.h"
 
 #include <QCloseEvent>
@@ -45,6 +46,7 @@ Form1::Form1(Form1Options options)
         // an end of the application that does not close the window first (a session ending).
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
         program_.CatchStopSignals([this] { close(); });
+        webPage_ = web::StartWebPage(*controller_);
     }
 
     screen_.timstart.setEnabled(options.start);

@@ -29,6 +29,10 @@
 #include <memory>
 #include <string>
 
+namespace kj::web {
+class WebServer;
+}
+
 namespace kj {
 
 struct Form1Options {
@@ -178,6 +182,7 @@ private:
     std::filesystem::path pictureFolder_;
     Program program_;
     std::unique_ptr<Controller> controller_;
+    std::unique_ptr<web::WebServer> webPage_; // with "WebPort" set: the phone page
     browser::CoverLoader coverLoader_{
         [this](const media::CoverPictures& covers) { PutCovers(covers); }};
     visualizer::ElementPane leftCanvas_{screen_.picleft}, rightCanvas_{screen_.picright};

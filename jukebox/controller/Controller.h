@@ -127,6 +127,27 @@ public:
     bool PlayNextRequest();
     bool RandomAtSongEnd() const;
 
+    // ---- Requests from elsewhere: the phone page (Remote.cpp) --------------------------------
+    // A song asked for by its path in the playlist, under the venue's rules as a key is: it waits,
+    // or plays at once (the page following it), or is refused; its refusal is the caller's to
+    // tell, not the screen's. None when the playlist does not hold it. `paidElsewhere`: a
+    // guest's ration pays for it instead of the jukebox's credits.
+    std::optional<venue::Choice> RequestSong(const std::string& path, bool paidElsewhere);
+    // The staff's verbs: the next song as the next-song key plays it; a request taken out of the
+    // queue (false when none waits at `place`); the queue emptied; credits given (false when
+    // credits are off).
+    void SkipSong();
+    bool RemoveRequest(std::size_t place);
+    void ClearRequests();
+    bool GiveCredits(std::int64_t count);
+    // What the poll saw last: the player's entry and state, and how far into the song it is.
+    struct Playing {
+        std::int64_t entry = 0;
+        std::int64_t state = 0; // 1 playing, 3 paused, else stopped
+        double seconds = 0;
+    };
+    Playing NowPlaying() const { return {playerCurrent_, playState_, playedSeconds_}; }
+
     // ---- The library's index (Index.cpp) ---------------------------------------------------
     // The index's queries: null without "Index=1". Before the first sync has opened the index
     // every query answers nothing.
@@ -204,6 +225,7 @@ private:
     std::chrono::steady_clock::time_point soundAsked_;
     bool playerAnswered_ = true;
     std::int64_t playerCurrent_ = 0;
+    double playedSeconds_ = 0;
 
     // Finding a song: the index, what the finder lists, the library's selected card underneath,
     // the letter grid (shown until a keyboard's letter shows there is a keyboard).

@@ -62,6 +62,7 @@ void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply&
         SongChanged(reply.title, reply.current.value_or(-1));
 
     const double t = double(reply.positionMs) / 1000;
+    playedSeconds_ = t;
     if (std::string elapsed = status::ElapsedText(t); elapsed != elapsed_) {
         elapsed_ = std::move(elapsed);
         view_.ShowElapsed(elapsed_);

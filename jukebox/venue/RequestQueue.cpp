@@ -25,6 +25,13 @@ std::optional<Request> RequestQueue::TakeFirst() {
     return first;
 }
 
+bool RequestQueue::RemoveAt(std::size_t place) {
+    if (place < 1 || place > requests_.size())
+        return false;
+    requests_.erase(requests_.begin() + std::ptrdiff_t(place - 1));
+    return true;
+}
+
 std::optional<std::size_t> RequestQueue::PlaceOf(Position entry) const {
     const auto it = std::find_if(requests_.begin(), requests_.end(),
                                  [entry](const Request& r) { return r.entry == entry; });

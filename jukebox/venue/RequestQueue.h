@@ -39,6 +39,9 @@ public:
     void Add(Request request);
     // The first request, taken out of the queue; none when no request waits.
     std::optional<Request> TakeFirst();
+    // Takes out the request at `place` (1 for the first); false when there is none.
+    bool RemoveAt(std::size_t place);
+    void Clear() { requests_.clear(); }
     // The place of `entry` in the queue, 1 for the first; none when it does not wait.
     std::optional<std::size_t> PlaceOf(Position entry) const;
 

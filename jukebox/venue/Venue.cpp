@@ -8,12 +8,12 @@ namespace kj::venue {
 Venue::Venue(VenueSettings settings, std::int64_t credits)
     : settings_(settings), queue_(settings.maxQueue), credits_(credits < 0 ? 0 : credits) {}
 
-Choice Venue::Choose(Request song, std::optional<Position> playing) {
+Choice Venue::Choose(Request song, std::optional<Position> playing, bool paidElsewhere) {
     const bool waits = settings_.queue && playing;
     if (waits)
         if (const auto refusal = queue_.Refuses(song.entry, playing))
             return *refusal == Refusal::AlreadyQueued ? Choice::AlreadyQueued : Choice::QueueFull;
-    if (settings_.credits) {
+    if (settings_.credits && !paidElsewhere) {
         if (credits_ <= 0)
             return Choice::InsertCoin;
         --credits_;
@@ -25,11 +25,14 @@ Choice Venue::Choose(Request song, std::optional<Position> playing) {
 }
 
 bool Venue::Coin() {
-    if (!settings_.credits)
+    return AddCredits(settings_.songsPerCoin);
+}
+
+bool Venue::AddCredits(std::int64_t count) {
+    if (!settings_.credits || count <= 0)
         return false;
     constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
-    credits_ =
-        credits_ > kMost - settings_.songsPerCoin ? kMost : credits_ + settings_.songsPerCoin;
+    credits_ = credits_ > kMost - count ? kMost : credits_ + count;
     return true;
 }
 

@@ -34,12 +34,15 @@ public:
     explicit Venue(VenueSettings settings = {}, std::int64_t credits = 0);
 
     // A song chosen while `playing` plays or is paused (none: the player is stopped). A song that
-    // plays or waits costs a credit when credits are on; a refused one costs nothing.
-    Choice Choose(Request song, std::optional<Position> playing);
+    // plays or waits costs a credit when credits are on, unless `paidElsewhere` (a guest's
+    // ration paid for it); a refused one costs nothing.
+    Choice Choose(Request song, std::optional<Position> playing, bool paidElsewhere = false);
     // The next request to play, taken out of the queue.
     std::optional<Request> NextRequest() { return queue_.TakeFirst(); }
     // A coin: SongsPerCoin credits more. False when credits are off, and nothing changes.
     bool Coin();
+    // `count` credits more, given by the staff. False when credits are off, and nothing changes.
+    bool AddCredits(std::int64_t count);
 
     const VenueSettings& Settings() const { return settings_; }
     const RequestQueue& Queue() const { return queue_; }

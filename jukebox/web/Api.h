@@ -1,0 +1,80 @@
+// The phone page's rules: every request (the page, its script and style, the JSON calls) becomes
+// a response here, without sockets. Requests go through the controller as a key's choice does;
+// songs are named by their index id only; each guest's share and the staff's pin are kept here.
+#pragma once
+
+#include "jukebox/browser/cards/CardTags.h"
+#include "jukebox/index/Catalog.h"
+#include "jukebox/search/Finder.h"
+#include "jukebox/settings/JukeboxSettings.h"
+#include "jukebox/web/Guests.h"
+#include "jukebox/web/Http.h"
+#include "jukebox/web/RateLimit.h"
+#include "jukebox/web/Staff.h"
+
+#include <QJsonObject>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace kj {
+class Controller;
+}
+
+namespace kj::web {
+
+inline constexpr int kDefaultSearchLimit = 20, kMaxSearchLimit = 50;
+inline constexpr std::int64_t kMaxCreditsAdded = 1000;
+
+class Api {
+public:
+    // The index the page asks (none: no index, or not opened yet).
+    using CatalogOf = std::function<const index::Catalog*()>;
+
+    Api(Controller& controller, CatalogOf catalog, const JukeboxSettings& settings,
+        std::filesystem::path coversFolder);
+
+    HttpResponse Handle(const HttpRequest& request, Clock::time_point now);
+
+private:
+    struct Call {
+        const HttpRequest& request;
+        Guest guest;
+        Clock::time_point now;
+        HttpResponse& response;
+    };
+    HttpResponse Route(Call& call);
+    QJsonObject Now();
+    QJsonObject Queue(const Guest& guest, Clock::time_point now);
+    QJsonObject SongJson(const index::Song& song);
+    HttpResponse Request(Call& call);
+    HttpResponse StaffCall(Call& call, const QString& verb);
+    HttpResponse Cover(const QString& id);
+    // The index's id of the playlist's song `path`, found by its own words; none when the index
+    // does not hold it.
+    std::optional<index::SongId> IdOf(const std::string& path, const browser::SongText& text);
+    std::optional<library::Position> EntryOf(const std::string& path);
+
+    Controller& controller_;
+    CatalogOf catalog_;
+    std::filesystem::path coversFolder_;
+    RateLimit rate_;
+    Guests guests_;
+    Staff staff_;
+    browser::CardTags tags_;
+    search::PlaylistEntries entries_;
+    std::unordered_map<std::string, std::optional<index::SongId>> ids_; // by path, bounded
+    std::list<std::pair<index::SongId, QByteArray>> covers_;            // the last few, encoded
+};
+
+// JSON text safe to meet an HTML parser: "<", ">" and "&" written as \u escapes, which only
+// strings can hold.
+QByteArray JsonText(const QJsonObject& object);
+
+// The value of cookie `name` in a "Cookie" header; empty when absent.
+QByteArray CookieValue(const QByteArray& header, const QByteArray& name);
+
+} // namespace kj::web
