@@ -47,6 +47,8 @@ Form1::Form1(Form1Options options)
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
         program_.CatchStopSignals([this] { close(); });
         webPage_ = web::StartWebPage(*controller_);
+        if (!webPage_)
+            ShowPageCode({}); // no page to lead a phone to
     }
 
     screen_.timstart.setEnabled(options.start);

@@ -3,7 +3,8 @@
 
   phone_browser.py request URL LETTERS   types LETTERS into the search, requests the first result
                                          and waits for it in the queue; prints one line of JSON:
-                                         {"id", "title", "message", "queue"} or {"error"}
+                                         {"id", "title" (the result's text), "message",
+                                         "queue"} or {"error"}
   phone_browser.py load URL ROUNDS       opens the page ROUNDS times; prints each load (from the
                                          request to the page's load event) in ms, one a line
 
