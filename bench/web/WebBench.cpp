@@ -132,6 +132,21 @@ int main() {
         for (double v; lines >> v;)
             ms.push_back(v);
         Print("page load (Chromium, to the load event)", Of(ms), "goal <= 200 ms");
+        // The same files from a plain static server, with the same browser: what the browser
+        // itself takes on this machine.
+        const QString port = QString::number(jukebox.port() + 1);
+        test::PhoneScript plain(
+            "bench/web/phones.py",
+            {"serve", QString(std::getenv("KJ_SOURCE_DIR")) + "/assets/web", port, "120"});
+        test::PumpUntil([] { return false; }, 1000); // it listens
+        test::PhoneScript reference("tests/phone/phone_browser.py",
+                                    {"load", "http://127.0.0.1:" + port + "/", "15"});
+        Pump(reference, 120);
+        ms.clear();
+        std::istringstream again(reference.output());
+        for (double v; again >> v;)
+            ms.push_back(v);
+        Print("  reference: the page's files, static", Of(ms), "Python's http.server");
     }
 
     // 2. A request to its card showing its place: the cards after the playing song's.

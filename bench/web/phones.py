@@ -4,12 +4,16 @@
   phones.py poll URL PHONES PERIOD SECONDS   PHONES phones, each asking /api/now every PERIOD s
                                              over its own kept-alive connection, for SECONDS s;
                                              prints the answers and failures at the end
+  phones.py serve FOLDER PORT SECONDS       serves FOLDER's files on 127.0.0.1:PORT for SECONDS s:
+                                             the reference a page load is set beside
   phones.py request URL TEXT NUMBER...       finds the songs by TEXT, then requests each song
                                              whose card number is given, one a second, each as a
                                              new guest; prints per request "<monotonic s> <number>
                                              <status> <place>" as it is sent and answered
 """
+import functools
 import http.client
+import http.server
 import json
 import sys
 import threading
@@ -75,9 +79,22 @@ def request(url, text, numbers):
         time.sleep(1)
 
 
+def serve(folder, port, seconds):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = functools.partial(Quiet, directory=folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+        threading.Timer(seconds, server.shutdown).start()
+        server.serve_forever()
+
+
 if __name__ == "__main__":
     what, url = sys.argv[1], sys.argv[2]
-    if what == "poll":
+    if what == "serve":
+        serve(url, int(sys.argv[3]), float(sys.argv[4]))
+    elif what == "poll":
         poll(url, int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
     else:
         request(url, sys.argv[3], [int(n) for n in sys.argv[4:]])
