@@ -46,9 +46,6 @@ Form1::Form1(Form1Options options)
         // an end of the application that does not close the window first (a session ending).
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { controller_->Shutdown(); });
         program_.CatchStopSignals([this] { close(); });
-        webPage_ = web::StartWebPage(*controller_);
-        if (!webPage_)
-            ShowPageCode({}); // no page to lead a phone to
     }
 
     screen_.timstart.setEnabled(options.start);
@@ -62,6 +59,11 @@ void Form1::WireEvents() {
     connect(&screen_.timstart, &QTimer::timeout, this, [this, &c] {
         screen_.timstart.setEnabled(false);
         c.Boot();
+        // The phone page opens on the booted library; a port in use stays on the status line.
+        if (!c.ShutDown())
+            webPage_ = web::StartWebPage(c);
+        if (!webPage_)
+            ShowPageCode({}); // no page to lead a phone to
     });
     connect(&screen_.Update, &QTimer::timeout, this, [&c] { c.PollTick(); });
     connect(&screen_.timKillStatus, &QTimer::timeout, this, [this, &c] {

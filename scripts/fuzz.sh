@@ -27,7 +27,7 @@ fi
 
 # Inputs may grow to the largest seed unless a target needs more: song files reach their faults
 # only past a few hundred kilobytes (a tag nesting its frames thousands deep).
-declare -A max_len=([song_tags]=1048576)
+declare -A max_len=([song_tags]=1048576 [request_guard]=20000)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

@@ -76,6 +76,7 @@ async function refreshQueue() {
   if (data.credits !== null) counts.push('credits: ' + data.credits);
   if (data.guestCredits !== null) counts.push('your songs left: ' + data.guestCredits);
   $('counts').textContent = counts.length ? '(' + counts.join(', ') + ')' : '';
+  $('staff').hidden = !data.staff;
 }
 
 function refresh() {

@@ -247,7 +247,8 @@ QJsonObject Api::Queue(const Guest& guest, Clock::time_point now) {
     return {
         {"queue", list},
         {"credits", venue.Settings().credits ? QJsonValue(double(venue.Credits())) : QJsonValue()},
-        {"guestCredits", ration ? QJsonValue(double(*ration)) : QJsonValue()}};
+        {"guestCredits", ration ? QJsonValue(double(*ration)) : QJsonValue()},
+        {"staff", staff_.Enabled()}};
 }
 
 QJsonObject Api::SongJson(const index::Song& song) {

@@ -7,14 +7,14 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QPointer>
 #include <QTcpSocket>
-#include <unordered_map>
+#include <tuple>
 
 namespace kj::web {
 namespace {
 
 constexpr qint64 kReadBufferBytes = 32 * 1024;
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 constexpr std::chrono::seconds kSweepEvery{1};
 
 QString AddressText(const QHostAddress& address) {
@@ -116,6 +116,12 @@ void Listener::Received(QTcpSocket* socket) {
     w.last = Clock::now();
     if (!w.guard.Partway())
         w.begun = w.last;
+    // A client that asks on and on without reading its answers is let go.
+    if (socket->bytesToWrite() > kMaxUnsentBytes) {
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket->abort();
+        return;
+    }
     const Breach breach = w.guard.Feed(socket->peek(socket->bytesAvailable()));
     if (breach == Breach::None)
         return;

@@ -45,8 +45,9 @@ TEST(IdleClients, HoldNothingUpAndAreClosedOnceIdle) {
     QApplication::processEvents();
 
     web::ConnectionLimits limits;
-    limits.idle = 3s;
-    limits.request = 2s;
+    // Long enough for every connection to be made on a loaded machine first.
+    limits.idle = 8s;
+    limits.request = 5s;
     web::WebServer server(
         form->Control(), [] { return nullptr; }, form->Control().Settings(), root, limits);
     const auto port = server.Listen("127.0.0.1", 0);
@@ -83,8 +84,11 @@ TEST(IdleClients, HoldNothingUpAndAreClosedOnceIdle) {
     const test::HttpReply now = test::Send(*port, test::Get("/api/now"), "127.0.0.6");
     EXPECT_EQ(now.status, 200);
 
-    // Idle connections and the slow request are closed: each reads the end of its stream.
-    ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() == 0; }, 8000))
+    // The slow request is closed first, at its deadline; then the idle connections. Each reads
+    // the end of its stream.
+    ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() <= kIdle; }, 10000));
+    EXPECT_EQ(server.Connections(), kIdle) << "only the slow request has gone";
+    ASSERT_TRUE(test::PumpUntil([&] { return server.Connections() == 0; }, 20000))
         << server.Connections();
     idle.push_back(slow);
     const int closed = test::WhileServing([&] {

@@ -226,6 +226,7 @@ TEST_F(WebApiTest, ARequestWaitsAndItsPlaceShowsOnTheCardAndInTheQueue) {
     EXPECT_EQ(item.value("id").toInteger(), IdOf("Gamma Song"));
     EXPECT_TRUE(item.value("mine").toBool());
     EXPECT_TRUE(queue.value("credits").isNull()) << "credits are off";
+    EXPECT_FALSE(queue.value("staff").toBool()) << "no pin, no staff view";
     EXPECT_FALSE(Ask(Get("/api/queue"))
                      .Json()
                      .value("queue")
@@ -280,6 +281,7 @@ TEST_F(WebApiTest, EachGuestMayHaveSoManyWaitingAndRationsPayInsteadOfCredits) {
 
 TEST_F(WebApiTest, StaffPinLocksOutAfterFiveWrongTriesAndTheStaffVerbsWork) {
     Make("[Kestrivane]\nQueue=1\nCredits=1\nGuestRequests=5\nAdminPin=2468\n");
+    EXPECT_TRUE(Ask(Get("/api/queue")).Json().value("staff").toBool());
     EXPECT_EQ(Ask(Post("/api/staff/skip", "{}")).status, 403);
     EXPECT_EQ(Ask(Post("/api/staff/skip", "{}", "kjstaff=" + std::string(32, 'a'))).status, 403)
         << "a made-up token";
