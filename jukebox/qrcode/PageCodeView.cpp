@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace kj::qrcode {
 
@@ -34,12 +35,10 @@ void PageCodeView::showCode(const QString& address, const Modules& code, const C
     // The whole address in one line: the font shrinks until it fits.
     QFont f(fontName);
     f.setBold(true);
-    double pixels = textRect_.height() * 0.7;
-    for (f.setPixelSize(int(pixels)); pixels > 6; f.setPixelSize(int(pixels))) {
-        if (QFontMetricsF(f).horizontalAdvance(address_) <= textRect_.width())
-            break;
-        pixels -= 1;
-    }
+    int pixels = std::max(1, int(textRect_.height() * 0.7));
+    f.setPixelSize(pixels);
+    while (pixels > 6 && QFontMetricsF(f).horizontalAdvance(address_) > textRect_.width())
+        f.setPixelSize(--pixels);
     setFont(f);
     show();
     raise();
