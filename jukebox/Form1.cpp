@@ -62,6 +62,8 @@ void Form1::WireEvents() {
         // The phone page opens on the booted library; a port in use stays on the status line.
         if (!c.ShutDown())
             webPage_ = web::StartWebPage(c);
+        if (!webPage_)
+            ShowPageCode({}); // no page to lead a phone to
     });
     connect(&screen_.Update, &QTimer::timeout, this, [&c] { c.PollTick(); });
     connect(&screen_.timKillStatus, &QTimer::timeout, this, [this, &c] {

@@ -16,6 +16,7 @@
 #include "jukebox/controller/JukeboxView.h"
 #include "jukebox/core/Layout.h"
 #include "jukebox/model/Jukebox.h"
+#include "jukebox/qrcode/PageCodeView.h"
 #include "jukebox/search/widgets/FinderWidgets.h"
 #include "jukebox/visualizer/Driver.h"
 #include "jukebox/visualizer/ElementPane.h"
@@ -92,6 +93,11 @@ public:
     // The search line and the letter grid as shown.
     const search::SearchLineView& SearchLine() const { return searchLine_; }
     const search::LetterGridView& LetterGrid() const { return letterGrid_; }
+
+    // The phone page's QR code and address under the right pane, the side panes shortened to
+    // leave it room; an empty address hides it and gives the panes back their height.
+    void ShowPageCode(const std::string& address);
+    const qrcode::PageCodeView& PageCode() const { return pageCode_; }
 
     // ---- Covers (Form1View.cpp) ----------------------------------------------------------
     // Shows the covers of album `Album` (tag text, spaces trimmed) from "Albums" beside the
@@ -172,6 +178,7 @@ private:
     // Over the screen's elements while a search or browse is open.
     search::SearchLineView searchLine_{this};
     search::LetterGridView letterGrid_{this};
+    qrcode::PageCodeView pageCode_{this};
     std::filesystem::path pictureFolder_;
     Program program_;
     std::unique_ptr<Controller> controller_;

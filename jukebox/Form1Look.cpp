@@ -3,6 +3,7 @@
 #include "jukebox/Form1.h"
 #include "jukebox/core/SettingValues.h"
 #include "jukebox/search/Places.h"
+#include "jukebox/web/PageAddress.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -78,6 +79,20 @@ void Form1::ApplyLook() {
     const search::Places places = search::PlacesFor(layout_);
     searchLine_.place(places.line, cardFont, places.lineFont);
     letterGrid_.place(places.grid, cardFont);
+    ShowPageCode(web::PageAddress(look));
+}
+
+void Form1::ShowPageCode(const std::string& address) {
+    const qrcode::Modules code = qrcode::Encode(address);
+    const qrcode::CodePlace place =
+        code.empty() ? qrcode::CodePlace{}
+                     : qrcode::PlaceCode(layout_, code.size + 2 * qrcode::kQuietModules);
+    pageCode_.showCode(QString::fromStdString(address), code, place, screen_.lblStatus.fontName());
+    Rect left = layout_.picLeft, right = layout_.picRight;
+    if (!pageCode_.isHidden())
+        left.height = right.height = place.paneBottom - right.top; // mirror images still
+    screen_.picleft.setRect(left);
+    screen_.picright.setRect(right);
 }
 
 // Window, card frame, the ten cards, their fonts, and the measured height of a line of card text.
