@@ -93,8 +93,8 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(int rate, int bufferFrames, Sound
                [&] { return !PA_CONTEXT_IS_GOOD(contextState()); }))
         return fail(pa_strerror(pa_context_errno(out->context_)));
 
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
-    out->stream_ = pa_stream_new(out->context_, "winamp.exe", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+    out->stream_ = pa_stream_new(out->context_, "winamp.exe", &format, nullptr);
     if (!out->stream_)
         return fail(pa_strerror(pa_context_errno(out->context_)));
     pa_stream_set_state_callback(out->stream_, &OnStream, out.get());
