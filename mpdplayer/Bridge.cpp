@@ -334,6 +334,11 @@ LRESULT Bridge::user(const win::WindowMessage& m) {
         return link_.connected() && realOutput_ ? msg::kOutputReal : msg::kOutputSilent;
     case msg::kTakesAddFiles:
         return static_cast<LRESULT>(msg::kAddFiles);
+    case msg::kHandOver:
+    case msg::kHandedOver:
+        // MPD's queue is the playlist the jukebox numbers: a song put in after the current one
+        // would move every entry behind it. Not taken, so the jukebox starts it at the end.
+        return 0;
     case msg::kStreamInfo:
         if (status_.state != msg::state::kStopped && Clock::now() - status_.at > kBitRateAge)
             refreshStatus();

@@ -73,6 +73,7 @@ LRESULT Player::user(const win::WindowMessage& m) {
     case msg::kClearPlaylist:
         playlist_.clear();
         playing_.reset(); // a song still playing ends without a successor
+        handed_.reset();
         return 0;
     case msg::kWritePlaylist:
         if (std::string error; !savePlaylist(&error))
@@ -115,6 +116,21 @@ LRESULT Player::user(const win::WindowMessage& m) {
         return 0;
     case msg::kTakesAddFiles:
         return static_cast<LRESULT>(msg::kAddFiles);
+    case msg::kHandOver:
+        if (w < 0) {
+            handed_.reset();
+            return 1;
+        }
+        // A follower heard meanwhile is taken up first: what is handed over follows the song
+        // that plays now, and only while it plays.
+        songEnded();
+        if (!playing_ || playback_.state() != Playback::State::Playing ||
+            static_cast<std::size_t>(w) >= playlist_.size())
+            return 0;
+        handed_ = static_cast<std::size_t>(w);
+        return 1;
+    case msg::kHandedOver:
+        return handed_ ? static_cast<LRESULT>(*handed_) + 1 : 0;
     case msg::kStreamInfo: {
         const StreamInfo info = playback_.info();
         if (w == 0)
@@ -154,6 +170,7 @@ LRESULT Player::command(win::WPARAM id) {
         return 0;
     case msg::kStop:
         queued_.reset();
+        handed_.reset();
         playback_.stop();
         return 0;
     case msg::kRepeat:
@@ -214,6 +231,7 @@ void Player::playFrom(std::size_t index) {
         i = playlist_.following(*i, repeat_);
     }
     queued_.reset();
+    handed_.reset();
     playback_.stop();
 }
 
@@ -226,6 +244,7 @@ void Player::nowPlaying(std::size_t i) {
     playing_ = i;
     queued_.reset();
     tried_.reset();
+    handed_.reset(); // it has played, or a song was chosen instead
     setTitle(WindowTitle(i, entry.display));
 }
 
@@ -239,7 +258,7 @@ void Player::songEnded() {
         queued_.reset();
         if (!playing_)
             break;
-        if (const auto i = playlist_.following(*playing_, repeat_))
+        if (const auto i = following())
             playFrom(*i);
         else
             playing_.reset();
@@ -250,8 +269,14 @@ void Player::songEnded() {
     refreshQueue();
 }
 
+std::optional<std::size_t> Player::following() const {
+    if (!playing_)
+        return std::nullopt;
+    return handed_ ? handed_ : playlist_.following(*playing_, repeat_);
+}
+
 void Player::refreshQueue() {
-    const auto want = playing_ ? playlist_.following(*playing_, repeat_) : std::nullopt;
+    const auto want = following();
     if (queued_ && queued_ != want) {
         playback_.dropQueued();
         queued_.reset();
@@ -268,6 +293,13 @@ void Player::refreshQueue() {
             return;
         }
         std::fprintf(stderr, "winamp.exe: skipped %s\n", error.c_str());
+        if (handed_) {
+            // The jukebox sees it given back and starts a song of its own at the end; until
+            // then the playlist's next is queued.
+            handed_.reset();
+            refreshQueue();
+            return;
+        }
         i = playlist_.following(*i, repeat_);
     }
 }

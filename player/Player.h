@@ -54,6 +54,8 @@ private:
     win::LRESULT copyData(const win::WindowMessage& m);
     // Plays entry `index`, or the first playable entry after it (wrapping only with repeat).
     void playFrom(std::size_t index);
+    // The entry to follow the playing one: the one handed over, else the playlist's next.
+    std::optional<std::size_t> following() const;
     // Keeps the entry that follows the playing one queued in the sound, so that it plays on
     // without a gap.
     void refreshQueue();
@@ -68,6 +70,8 @@ private:
     std::optional<std::size_t> playing_; // the entry started last, while it is in the list
     std::optional<std::size_t> queued_;  // the entry queued to follow it
     std::optional<std::size_t> tried_;   // the entry that queuing began with last
+    // The entry handed over to follow the playing one (WM_USER kHandOver), until a song starts.
+    std::optional<std::size_t> handed_;
     bool repeat_ = false;
     bool closeRequested_ = false;
     std::string title_;

@@ -133,8 +133,10 @@ void Controller::Shutdown() {
         return;
     shutDown_ = true;
 
-    // A save that fails (a full disk, a folder made read-only) leaves the old file whole and is
-    // reported; the shutdown goes on.
+    // A random song handed over has not played: its number is kept with the pool. A save that
+    // fails (a full disk, a folder made read-only) leaves the old file whole and is reported;
+    // the shutdown goes on.
+    WithdrawHandOver(false);
     session_.SavePool(model_.RandomList.items(), model_.SRandom);
     player_->LimitWaits(kShutdownMessageTimeoutMs);
     // A player that has stopped answering is not waited for: the entry it played at the last

@@ -188,10 +188,28 @@ private:
     void ShowTypedNumber();
     const index::Catalog* Searched() const { return catalog_ ? catalog_ : Catalog(); }
     // Library.cpp
+    // A random song drawn from the pool (refilled from the playlist when empty), not played.
+    std::optional<library::Position> DrawRandomSong();
     bool BuildLibrary();
     void AddSongsToWinamp(const std::vector<std::string>& songs);
     void GetM3UFile();
     void ShowEmptyLibrary();
+    // NextSong.cpp
+    // With "HandOverEarly", at its moment: the first request, else a random song, handed to the
+    // player to follow the song that plays. A player that does not take it gets nothing more.
+    void HandOverNextSong(double seconds, std::optional<std::int64_t> lengthSeconds,
+                          std::int64_t state);
+    // The song handed over is not to follow after all: a random song's number goes back into
+    // the pool, and, with `tellPlayer`, the player lets it go.
+    void WithdrawHandOver(bool tellPlayer);
+    // The song has changed while one was handed over: the handed song has begun (a request
+    // leaves the queue, the cards showing the places again with `showPlaces`), or another one
+    // has, and the hand-over is withdrawn.
+    void SettleHandOver(std::int64_t current, bool showPlaces);
+    // After a change of the queue or of shuffle: a song handed over that the rules would not
+    // choose now (a request no longer first, a random song with shuffle and the fill off) is
+    // withdrawn, to be decided again.
+    void CheckHandOver();
     // Venue.cpp
     void InsertCoin();
     void VenueChanged(bool showPlaces);
@@ -230,6 +248,17 @@ private:
     bool playerAnswered_ = true;
     std::int64_t playerCurrent_ = 0;
     double playedSeconds_ = 0;
+
+    // "HandOverEarly": the song handed to the player to follow the one playing (the first
+    // request, else a random song whose number is out of the pool until it plays), and the
+    // title of the song it was tried for last: one try a song, so that a player that lets it go
+    // (a file it cannot open) is not handed one again and again.
+    struct HandedOver {
+        library::Position entry = 0;
+        bool request = false;
+    };
+    std::optional<HandedOver> handedOver_;
+    std::optional<std::string> handOverTriedFor_;
 
     // Finding a song: the index, what the finder lists, the library's selected card underneath,
     // the letter grid (shown until a keyboard's letter shows there is a keyboard).

@@ -73,6 +73,7 @@ void Controller::RunCommand(const browser::KeyCommand& key) {
     }
     case Command::ShuffleToggle:
         ShowStatus(model_.ToggleShuffle() ? "Shuffle on" : "Shuffle off");
+        CheckHandOver();
         return;
     case Command::RepeatToggle:
         player_->Messages().command(win::player::kRepeat);
@@ -80,6 +81,9 @@ void Controller::RunCommand(const browser::KeyCommand& key) {
         return;
     case Command::Pause:
         view_.ShowFrame();
+        // A song handed over is decided again once the song plays on.
+        WithdrawHandOver(true);
+        handOverTriedFor_.reset();
         player_->Messages().command(win::player::kPause);
         return;
     case Command::PrevSong:

@@ -66,6 +66,15 @@ void Controller::GetM3UFile() {
     model_.PlayList1.setItems(std::move(entries));
 }
 
+std::optional<library::Position> Controller::DrawRandomSong() {
+    if (!uniform_)
+        uniform_ = library::MakeUniformSource();
+    library::RandomPool pool = model_.RandomList.takeItems();
+    const auto entry = library::DrawRandomSong(pool, model_.PlayList1.count(), uniform_);
+    model_.RandomList.setItems(std::move(pool));
+    return entry;
+}
+
 void Controller::GetRandomSong() {
     if (!uniform_)
         uniform_ = library::MakeUniformSource();

@@ -22,8 +22,9 @@ void Controller::PollTick() {
     const bool askSound = now - soundAsked_ >= std::chrono::seconds(1);
     if (askSound)
         soundAsked_ = now;
-    const bool songEnd = RandomAtSongEnd() || !model_.venue.Queue().Requests().empty();
-    player_->Poll({0, model_.OldTitle.text(), playState_, elapsed_, songEnd, askSound});
+    const bool handed = handedOver_.has_value();
+    const bool songEnd = RandomAtSongEnd() || !model_.venue.Queue().Requests().empty() || handed;
+    player_->Poll({0, model_.OldTitle.text(), playState_, elapsed_, songEnd, askSound, handed});
 }
 
 void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply& reply) {
@@ -74,6 +75,15 @@ void Controller::OnPoll(const winamp::PollQuery& query, const winamp::PollReply&
             view_.ShowFormat(*format);
     }
 
+    // A song handed over follows in the player, unless the player has let it go (a stop, a song
+    // chosen, a file it cannot open); else it may be the moment to hand one over.
+    if (handedOver_ && reply.handedOver && *reply.handedOver != handedOver_->entry + 1)
+        WithdrawHandOver(*reply.handedOver != 0);
+    if (!handedOver_)
+        HandOverNextSong(t, reply.lengthSeconds, state);
+    if (handedOver_)
+        return;
+
     // Just before the song ends the first request follows it, else (with shuffle or the venue's
     // fill) a random song. A player that has stopped (the end of its playlist) takes the next
     // request at once.
@@ -98,7 +108,9 @@ bool Controller::PlayerAnswers() const {
 void Controller::SongChanged(const std::string& title, std::int64_t p) {
     const bool keysBusy =
         clock_() - lastKeyAt_ < std::chrono::duration<double>(settings_.followDelaySeconds);
-    if (!keysBusy && !finder_.Open()) {
+    const bool followNow = !keysBusy && !finder_.Open();
+    SettleHandOver(p, !followNow);
+    if (followNow) {
         pendingFollow_.reset();
         FollowSongChange(title, p);
         return;

@@ -33,12 +33,14 @@ void Controller::SkipSong() {
 bool Controller::RemoveRequest(std::size_t place) {
     if (!model_.venue.Queue().RemoveAt(place))
         return false;
+    CheckHandOver();
     VenueChanged(true);
     return true;
 }
 
 void Controller::ClearRequests() {
     model_.venue.Queue().Clear();
+    CheckHandOver();
     VenueChanged(true);
 }
 

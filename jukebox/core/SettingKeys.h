@@ -26,6 +26,9 @@ inline constexpr const char* kMaxQueue = "MaxQueue";
 inline constexpr const char* kCredits = "Credits";
 inline constexpr const char* kSongsPerCoin = "SongsPerCoin";
 inline constexpr const char* kFillWithRandom = "FillWithRandom";
+// The song that follows (a request or a random song) is handed to the player a few seconds
+// before the end, so that it crossfades or plays on without a gap.
+inline constexpr const char* kHandOverEarly = "HandOverEarly";
 // How a guest chooses: how long the frame stays after the last key, the typed song number on the
 // status line, the pause before a song change moves the page, captions ended with "…".
 inline constexpr const char* kCursorSeconds = "CursorSeconds";
@@ -104,5 +107,8 @@ inline constexpr const char* kShuffle = "Shuffle"; // not the "controls" key of 
 inline constexpr const char* kPlayerSettingsFile = "winamp.ini";
 inline constexpr const char* kPlayerSection = "Winamp";
 inline constexpr const char* kExtList = "extlist"; // its extensions, ":" between them
+// How long it overlaps songs (0 to 12 s): a song handed over early is handed that much earlier.
+inline constexpr const char* kCrossfadeSeconds = "CrossfadeSeconds";
+inline constexpr double kMaxCrossfadeSeconds = 12;
 
 } // namespace kj::settings

@@ -39,13 +39,13 @@ void DropPastTheEnd(RandomPool& pool, Position playlistCount) {
     });
 }
 
-void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
-                   const RandomSongHooks& hooks) {
+std::optional<Position> DrawRandomSong(RandomPool& pool, Position playlistCount,
+                                       const UniformSource& uniform) {
     // Every pass removes a number, and a refill holds a song for each number but 0: this ends.
     for (;;) {
         if (pool.empty()) {
             if (playlistCount <= 0)
-                return;
+                return std::nullopt;
             FillRandomPool(pool, playlistCount);
         }
         const auto n = static_cast<Position>(pool.size());
@@ -62,11 +62,24 @@ void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource
             continue;
         }
         pool.erase(pool.begin() + r);
-        PlayEntry(hooks.send, v - 1, playlistCount);
-        hooks.setPageStart(v - 1);
-        hooks.showCardZero();
-        return;
+        return v - 1;
     }
+}
+
+void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
+                   const RandomSongHooks& hooks) {
+    const auto entry = DrawRandomSong(pool, playlistCount, uniform);
+    if (!entry)
+        return;
+    PlayEntry(hooks.send, *entry, playlistCount);
+    hooks.setPageStart(*entry);
+    hooks.showCardZero();
+}
+
+void PutBack(RandomPool& pool, Position entry) {
+    std::string number = std::to_string(entry + 1);
+    if (std::ranges::find(pool, number) == pool.end())
+        pool.push_back(std::move(number));
 }
 
 } // namespace kj::library

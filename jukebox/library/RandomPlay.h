@@ -4,6 +4,7 @@
 #include "jukebox/library/Position.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,14 @@ struct RandomSongHooks {
 // showCardZero follows. With an empty playlist nothing plays and nothing is shown.
 void GetRandomSong(RandomPool& pool, Position playlistCount, const UniformSource& uniform,
                    const RandomSongHooks& hooks);
+
+// The draw of GetRandomSong alone: the entry it would play, its number taken out of the pool;
+// none with an empty playlist.
+std::optional<Position> DrawRandomSong(RandomPool& pool, Position playlistCount,
+                                       const UniformSource& uniform);
+
+// The number of `entry`, drawn and then not played after all, goes back into the pool, unless a
+// refill has put it there already.
+void PutBack(RandomPool& pool, Position entry);
 
 } // namespace kj::library

@@ -30,6 +30,15 @@ JukeboxSettings JukeboxSettings::Read(const std::filesystem::path& settingsPath)
     s.venue.credits = SwitchFromText(read(kMain, kCredits));
     s.venue.songsPerCoin = CountFromText(read(kMain, kSongsPerCoin), venue::kDefaultSongsPerCoin);
     s.venue.fillWithRandom = SwitchFromText(read(kMain, kFillWithRandom));
+    s.handOverEarly = SwitchFromText(read(kMain, kHandOverEarly));
+    if (s.handOverEarly) {
+        const std::string crossfade =
+            ReadSetting(s.winampPath + kPlayerSettingsFile, kPlayerSection, kCrossfadeSeconds,
+                        kStartupCapacity);
+        // As the player reads it: a value past its range is none.
+        const auto seconds = SecondsFromText(crossfade);
+        s.playerCrossfadeSeconds = seconds && *seconds <= kMaxCrossfadeSeconds ? *seconds : 0;
+    }
     s.cursorSeconds = SecondsFromText(read(kMain, kCursorSeconds));
     s.showTypedNumber = SwitchFromText(read(kMain, kShowTypedNumber));
     s.followDelaySeconds = SecondsFromText(read(kMain, kFollowDelaySeconds)).value_or(0);

@@ -27,6 +27,10 @@ struct JukeboxSettings {
     bool preferFullTags = false; // "PreferFullTags"
     bool index = false;          // "Index"
     venue::VenueSettings venue;  // "Queue", "MaxQueue", "Credits", "SongsPerCoin", "FillWithRandom"
+    // "HandOverEarly": the next song handed to the player before the end; with it, the player's
+    // own "CrossfadeSeconds" (from "winamp.ini" in its folder, 0 when absent or no number).
+    bool handOverEarly = false;
+    double playerCrossfadeSeconds = 0;
 
     // How a guest chooses. "CursorSeconds": the frame hides that long after the last key, every
     // key starting the count again; none: it hides once, 500 ms after the first key let go.

@@ -32,12 +32,16 @@ PollReply PollRound(const PollQuery& query) {
 PollReply PollRound(const PollQuery& query, const Exchange& exchange,
                     const std::function<bool()>& windowExists) {
     PollReply reply;
-    // A window that answers these is still there: no message of its own asks that.
-    std::vector<Message> first = {
-        User(0, win::player::kPlaying),
-        {win::WM_GETTEXT, wire::kMaxPayload + 1, 0}, // no title is longer than one message
-        User(0, win::player::kPosition),
-    };
+    // A window that answers these is still there: no message of its own asks that. The song
+    // handed over is asked before the title: one that has begun in between shows as the new
+    // title, never as a hand-over given up.
+    std::vector<Message> first;
+    if (query.askHandedOver)
+        first.push_back(User(0, win::player::kHandedOver));
+    const std::size_t base = first.size();
+    first.push_back(User(0, win::player::kPlaying));
+    first.push_back({win::WM_GETTEXT, wire::kMaxPayload + 1, 0}); // a title fits one message
+    first.push_back(User(0, win::player::kPosition));
     if (query.songEnd)
         first.push_back(User(1, win::player::kPosition));
     if (query.askSound)
@@ -49,10 +53,12 @@ PollReply PollRound(const PollQuery& query, const Exchange& exchange,
         return reply;
     }
     reply.answered = true;
-    reply.state = (*answers)[0].result;
-    reply.title = (*answers)[1].bytes.substr(0, wire::kMaxPayload);
-    reply.positionMs = (*answers)[2].result;
-    std::size_t next = 3;
+    if (query.askHandedOver)
+        reply.handedOver = (*answers)[0].result;
+    reply.state = (*answers)[base].result;
+    reply.title = (*answers)[base + 1].bytes.substr(0, wire::kMaxPayload);
+    reply.positionMs = (*answers)[base + 2].result;
+    std::size_t next = base + 3;
     const double t = double(reply.positionMs) / 1000;
     if (query.songEnd) {
         const std::int64_t length = (*answers)[next++].result;
@@ -112,8 +118,8 @@ StatusPoll::StatusPoll(Done done) : shared_(std::make_shared<Shared>()) {
             lock.lock();
             shared->busy = false;
             // Most rounds bring nothing new; only the others wake the window.
-            const bool news =
-                !reply.answered || reply.format || reply.lengthSeconds || reply.soundOutput;
+            const bool news = !reply.answered || reply.format || reply.lengthSeconds ||
+                              reply.soundOutput || reply.handedOver;
             if (shared->done && news)
                 shared->done(query, reply);
         }

@@ -20,11 +20,12 @@ namespace kj::winamp {
 // say they matter.
 struct PollQuery {
     win::HWND hwnd = 0;
-    std::string title;      // the title seen last: a different one is a song change
-    std::int64_t state = 1; // the playing state seen last
-    std::string elapsed;    // the elapsed time shown
-    bool songEnd = false;   // the song's length matters: a random song or a request follows
-    bool askSound = false;  // where the sound goes is asked at most once a second
+    std::string title;          // the title seen last: a different one is a song change
+    std::int64_t state = 1;     // the playing state seen last
+    std::string elapsed;        // the elapsed time shown
+    bool songEnd = false;       // the song's length matters: a random song or a request follows
+    bool askSound = false;      // where the sound goes is asked at most once a second
+    bool askHandedOver = false; // a song has been handed over to follow the one playing
 };
 
 struct PollReply {
@@ -39,6 +40,7 @@ struct PollReply {
     std::optional<std::array<std::int64_t, 3>> format; // kHz, kbit/s, channels
     std::optional<std::int64_t> lengthSeconds;         // asked while songEnd and playing
     std::optional<std::int64_t> soundOutput;           // asked when the query says so
+    std::optional<std::int64_t> handedOver; // the entry handed over + 1, 0 for none: when asked
 };
 
 // Sends messages together and returns their replies in order; nothing when they went unanswered.

@@ -19,6 +19,11 @@ inline constexpr std::int64_t kSetVolume = 122;     // volume wParam, 0..255
 inline constexpr std::int64_t kCurrent = 125;       // reply is the current entry
 inline constexpr std::int64_t kStreamInfo = 126;    // wParam 0: kHz, 1: kbit/s, 2: channels
 inline constexpr std::int64_t kSoundOutput = 900;   // reply 1 real output, 2 silent fallback
+// Entry wParam follows the playing song in place of the playlist's next (-1: none handed over);
+// reply 1 when taken. A player that does not know it answers 0, and the jukebox starts the song
+// itself at the end.
+inline constexpr std::int64_t kHandOver = 910;
+inline constexpr std::int64_t kHandedOver = 911; // reply: the entry handed over + 1, 0 for none
 
 // The replies to kPlaying.
 namespace state {

@@ -131,7 +131,7 @@ TEST(MessageTable, BothPlayersGiveTheSameAnswers) {
 }
 
 // What only the bridge says: paths MPD does not have are refused as unplayable ones, the volume
-// and repeat reach MPD, and its sound goes to a real output.
+// and repeat reach MPD, its sound goes to a real output, and a song handed over is not taken.
 TEST(MessageTable, TheBridgeRefusesWhatMpdDoesNotHaveAndDrivesMpd) {
     TempTree tree;
     const std::vector<std::string> songs = MpdSongs(tree.folder("music"));
@@ -155,6 +155,8 @@ TEST(MessageTable, TheBridgeRefusesWhatMpdDoesNotHaveAndDrivesMpd) {
     bridge.command(40045);
     ASSERT_TRUE(WaitUntil([&] { return bridge.user(0, 104) == 1; }, 5000));
     EXPECT_EQ(bridge.user(0, 900), 1) << "the pipe output is a real one";
+    EXPECT_EQ(bridge.user(2, 910), 0) << "no song handed over: the jukebox starts it at the end";
+    EXPECT_EQ(bridge.user(0, 911), 0);
     bridge.user(96, 122);
     EXPECT_TRUE(WaitUntil([&] { return mpd.mpc("volume").find("38%") != std::string::npos; }, 2000))
         << mpd.mpc("volume");

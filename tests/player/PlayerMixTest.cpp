@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ebur128.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -56,18 +57,6 @@ double Lufs(const std::vector<std::int16_t>& samples) {
     return lufs;
 }
 
-// The amplitude of the `hz` component in samples [from, from + n) (Goertzel).
-double ToneAmplitude(const std::vector<std::int16_t>& s, std::size_t from, std::size_t n,
-                     double hz) {
-    const double w = 2 * M_PI * hz / kRate;
-    double a = 0, b = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        a += s[from + i] * std::cos(w * double(i));
-        b += s[from + i] * std::sin(w * double(i));
-    }
-    return 2 * std::hypot(a, b) / double(n) / 32768.0;
-}
-
 std::size_t FirstSound(const std::vector<std::int16_t>& s) {
     const auto it = std::ranges::find_if(s, [](std::int16_t v) { return std::abs(int(v)) > 300; });
     return static_cast<std::size_t>(it - s.begin());
@@ -104,14 +93,16 @@ protected:
         for (const auto& s : songs)
             ASSERT_EQ(player.add(s), 1);
     }
-    // Plays the playlist from the first entry and records the sink from before the first sound
-    // to after the last song has ended.
-    std::vector<std::int16_t> playAndRecord() {
+    // Plays the playlist from the first entry (then runs `playing`) and records the sink from
+    // before the first sound to after the last song has ended.
+    std::vector<std::int16_t> playAndRecord(const std::function<void()>& playing = {}) {
         MonitorRecorder rec(player.runtime());
         // The recorder's first block before the play: a song that starts at once (the server
         // holds no old sound) is heard from its first sample.
         std::vector<std::int16_t> heard = rec.read(0.05, 5000);
         player.command(kPlay);
+        if (playing)
+            playing();
         // The null sink renders its first block after up to 2 s.
         for (int i = 0; i < 600 && player.user(0, kState) == 1; ++i) {
             const auto part = rec.read(0.1);
@@ -343,6 +334,50 @@ TEST_F(PlayerMix, CrossfadeBetweenAlbumsOnly) {
     EXPECT_LE(both23, 0.03) << "tracks 1 and 2 of one album follow without a fade";
     EXPECT_GT(20 * std::log10(lowest), -1.0) << "no dip below the equal-power curve";
     EXPECT_NEAR(double(LastSound(heard) - first) / kRate, 13.0, 0.1);
+}
+
+// An entry handed over (WM_USER 910) follows in place of the playlist's next, crossfading as the
+// next would; one past the end or handed while nothing plays is refused, and one taken back
+// leaves the playlist's next to follow.
+TEST_F(PlayerMix, AnEntryHandedOverFollowsInPlaceOfTheNext) {
+    constexpr win::LPARAM kHandOver = 910, kHandedOver = 911;
+    settings("CrossfadeSeconds=2\n");
+    std::vector<std::string> songs;
+    for (const double hz : {1000.0, 1500.0, 2200.0}) {
+        const std::string name = "tone" + std::to_string(int(hz));
+        Sine(in(name + ".wav"), hz, 0.3, 5);
+        songs.push_back(in(name + ".flac"));
+        Shell("ffmpeg -nostdin -y -loglevel error -i '" + in(name + ".wav") +
+              "' -c:a flac -metadata album=" + name + " '" + songs.back() + "'");
+    }
+    startWith(songs);
+    EXPECT_EQ(player.user(2, kHandOver), 0) << "nothing plays";
+    std::vector<win::LRESULT> replies;
+    const auto heard = playAndRecord([&] {
+        for (const auto& [w, l] :
+             std::vector<std::pair<win::WPARAM, win::LPARAM>>{{3, kHandOver},
+                                                              {1, kHandOver},
+                                                              {win::WPARAM(-1), kHandOver},
+                                                              {0, kHandedOver},
+                                                              {2, kHandOver},
+                                                              {0, kHandedOver}})
+            replies.push_back(player.user(w, l));
+    });
+    EXPECT_EQ(replies, (std::vector<win::LRESULT>{0, 1, 1, 0, 1, 3}));
+    EXPECT_EQ(player.user(0, kHandedOver), 0) << "let go once it has begun";
+    EXPECT_EQ(player.title().substr(0, 3), "3. ");
+    const std::size_t first = FirstSound(heard);
+    double both = 0, next = 0;
+    for (std::size_t at = first; at + 441 < heard.size(); at += 441) {
+        both += ToneAmplitude(heard, at, 441, 1000) > 0.009 &&
+                        ToneAmplitude(heard, at, 441, 2200) > 0.009
+                    ? 0.01
+                    : 0;
+        next += ToneAmplitude(heard, at, 441, 1500) > 0.009 ? 0.01 : 0;
+    }
+    EXPECT_NEAR(both, 2.0 * 0.96, 0.1);
+    EXPECT_LE(next, 0.03) << "the playlist's next is passed over";
+    EXPECT_NEAR(double(LastSound(heard) - first) / kRate, 8.0, 0.1);
 }
 
 // A chosen song cuts in at once, without a fade.

@@ -177,6 +177,18 @@ inline double ToneHz(const std::vector<std::int16_t>& samples) {
     return 44100.0 / periods[periods.size() / 2];
 }
 
+// The amplitude (of full scale) of the `hz` component in 44.1 kHz samples [from, from + n).
+inline double ToneAmplitude(const std::vector<std::int16_t>& s, std::size_t from, std::size_t n,
+                            double hz) {
+    const double w = 2 * M_PI * hz / 44100.0;
+    double a = 0, b = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        a += s[from + i] * std::cos(w * double(i));
+        b += s[from + i] * std::sin(w * double(i));
+    }
+    return 2 * std::hypot(a, b) / double(n) / 32768.0;
+}
+
 inline int Peak(const std::vector<std::int16_t>& samples) {
     int peak = 0;
     for (const std::int16_t s : samples)

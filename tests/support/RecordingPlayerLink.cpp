@@ -21,7 +21,7 @@ std::string Text(const char* kind, std::int64_t a, std::int64_t b) {
 bool IsQuestion(std::int64_t command) {
     return command == pm::kPlaying || command == pm::kPosition || command == pm::kCurrent ||
            command == pm::kStreamInfo || command == pm::kSoundOutput ||
-           command == pm::kTakesAddFiles;
+           command == pm::kTakesAddFiles || command == pm::kHandedOver;
 }
 
 } // namespace
@@ -69,6 +69,13 @@ std::int64_t RecordingPlayerLink::User(std::int64_t wParam, std::int64_t command
         return wParam >= 0 && wParam < 3 ? player.format[std::size_t(wParam)] : 0;
     case pm::kSoundOutput:
         return player.soundOutput;
+    case pm::kHandOver:
+        if (!player.takesHandOver)
+            return 0;
+        player.handed = std::max<std::int64_t>(wParam, -1);
+        return 1;
+    case pm::kHandedOver:
+        return player.handed + 1;
     default:
         return 0;
     }
@@ -78,6 +85,9 @@ void RecordingPlayerLink::Command(std::int64_t id) {
     if (!player.answers)
         return;
     const std::int64_t last = std::int64_t(player.playlist.size()) - 1;
+    if (id == pm::kPrevious || id == pm::kNext || id == pm::kPlayCurrent || id == pm::kPlay ||
+        id == pm::kStop)
+        player.handed = -1;
     switch (id) {
     case pm::kPrevious:
         player.current = std::max<std::int64_t>(0, player.current - 1);

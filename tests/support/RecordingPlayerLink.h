@@ -23,6 +23,10 @@ struct ScriptedPlayer {
     std::int64_t soundOutput = 1;
     std::array<std::int64_t, 3> format{44, 128, 2};
     bool repeat = false;
+    // A player that takes a song handed over (WM_USER 910), and the entry it holds (-1: none);
+    // a song chosen or a stop lets it go.
+    bool takesHandOver = false;
+    std::int64_t handed = -1;
     bool answers = true; // false: a player that has stopped answering
     bool gone = false;   // with `answers` false: it has really gone
 };

@@ -45,6 +45,15 @@ bool EndOfSong(double seconds, std::int64_t lengthSeconds, bool shuffle) {
     return seconds > 0 && shuffle && static_cast<double>(lengthSeconds) - seconds < 0.2;
 }
 
+HandOverMoment HandOverMomentAt(double seconds, std::int64_t lengthSeconds,
+                                double crossfadeSeconds) {
+    constexpr double kFirst = 4, kLast = 2; // seconds before the fade
+    const double left = static_cast<double>(lengthSeconds) - seconds - crossfadeSeconds;
+    if (left > kFirst)
+        return HandOverMoment::Early;
+    return left >= kLast ? HandOverMoment::Now : HandOverMoment::Late;
+}
+
 std::optional<std::string> PlayStateNote(std::int64_t before, std::int64_t now,
                                          std::string_view shown) {
     if (now == before)

@@ -29,6 +29,17 @@ std::string ElapsedText(double seconds);
 // of its `lengthSeconds`.
 bool EndOfSong(double seconds, std::int64_t lengthSeconds, bool shuffle);
 
+// With "HandOverEarly" the song that follows is handed to the player while from 4 s to 2 s are
+// left before its crossfade would begin: late enough that a request chosen meanwhile still plays
+// next, early enough that the player opens it before the fade, however late the poll.
+enum class HandOverMoment {
+    Early, // more is left: not yet
+    Now,
+    Late, // too little is left: the song is started at the end instead
+};
+HandOverMoment HandOverMomentAt(double seconds, std::int64_t lengthSeconds,
+                                double crossfadeSeconds);
+
 // The note that the playing state changed from `before` to `now`, for a status line that shows
 // `shown`: "Paused" or "Stopped" when playing halts, the empty text when it resumes and the line
 // still shows such a note. Nothing when the line is to stay as it is.
