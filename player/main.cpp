@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -120,13 +122,26 @@ int main(int argc, char** argv) {
             [&](const win::WindowMessage& m) { return player.handle(m); });
     });
 
-    QSocketNotifier events(window->pollFd(), QSocketNotifier::Read);
-    QObject::connect(&events, &QSocketNotifier::activated, [&] {
-        window->dispatch(0);
-        if (stop || player.closeRequested())
-            app.quit();
-    });
-    app.exec();
+    // A round of requests comes as several packets: woken at the first, this thread would take
+    // the sender's core before the rest is sent, and wake once more for them. As a batch thread
+    // it leaves the sender be, and runs as soon as the sender waits for the answers.
+    const sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    if (busAddress.isEmpty()) {
+        // Without a bus Qt's event loop would only pass the window's events on: the window's
+        // own wait serves them, each wake-up (some 40 a second while the jukebox shows what
+        // plays) the cheaper for it.
+        while (!stop && !player.closeRequested())
+            window->dispatch(-1);
+    } else {
+        QSocketNotifier events(window->pollFd(), QSocketNotifier::Read);
+        QObject::connect(&events, &QSocketNotifier::activated, [&] {
+            window->dispatch(0);
+            if (stop || player.closeRequested())
+                app.quit();
+        });
+        app.exec();
+    }
     remote.reset();
     if (!player.savePlaylist(&error))
         std::fprintf(stderr, "winamp.exe: %s\n", error.c_str());
