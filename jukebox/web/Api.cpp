@@ -141,7 +141,7 @@ HttpResponse Api::Route(Call& call) {
         if (path == "/app.css")
             return PageFile("app.css", "text/css; charset=utf-8");
         if (path == "/api/now")
-            return Json(200, Now());
+            return NowAnswer();
         if (path == "/api/queue")
             return Json(200, Queue(call.guest, call.now));
         if (path.startsWith("/api/cover/"))
@@ -203,20 +203,29 @@ HttpResponse Api::Route(Call& call) {
     return Error(405, "Method not allowed");
 }
 
-QJsonObject Api::Now() {
+HttpResponse Api::NowAnswer() {
     const Controller::Playing playing = controller_.NowPlaying();
     const auto& playlist = controller_.Model().PlayList1;
-    QJsonObject now{{"playing", playing.state == 1},
-                    {"id", QJsonValue::Null},
-                    {"title", ""},
-                    {"artist", ""},
-                    {"album", ""},
-                    {"elapsed", std::floor(playing.seconds)},
-                    {"length", 0},
-                    {"cover", QJsonValue::Null}};
-    if (playing.entry < 0 || playing.entry >= playlist.count())
+    NowShown shown{playing.entry, playing.state, std::floor(playing.seconds), {}, false, {}};
+    if (playing.entry >= 0 && playing.entry < playlist.count())
+        shown.path = playlist.item(int(playing.entry));
+    shown.indexed = catalog_() != nullptr;
+    if (!now_ || !(*now_ == shown)) {
+        shown.body = JsonText(Now(shown.state, shown.elapsed, shown.path));
+        now_ = std::move(shown);
+    }
+    HttpResponse r;
+    r.body = now_->body;
+    return r;
+}
+
+QJsonObject Api::Now(std::int64_t state, double elapsed, const std::string& path) {
+    QJsonObject now{{"playing", state == 1}, {"id", QJsonValue::Null},
+                    {"title", ""},           {"artist", ""},
+                    {"album", ""},           {"elapsed", elapsed},
+                    {"length", 0},           {"cover", QJsonValue::Null}};
+    if (path.empty())
         return now;
-    const std::string path = playlist.item(int(playing.entry));
     const browser::SongText text = tags_.read(path);
     now["title"] = text.title;
     now["artist"] = text.artist;

@@ -47,7 +47,10 @@ private:
         HttpResponse& response;
     };
     HttpResponse Route(Call& call);
-    QJsonObject Now();
+    // "Now playing" as the poll saw it last: built again only when the song, its state or the
+    // second shown has changed, so that many phones asking cost the jukebox next to nothing.
+    HttpResponse NowAnswer();
+    QJsonObject Now(std::int64_t state, double elapsed, const std::string& path);
     QJsonObject Queue(const Guest& guest, Clock::time_point now);
     QJsonObject SongJson(const index::Song& song);
     HttpResponse Request(Call& call);
@@ -68,6 +71,19 @@ private:
     search::PlaylistEntries entries_;
     std::unordered_map<std::string, std::optional<index::SongId>> ids_; // by path, bounded
     std::list<std::pair<index::SongId, QByteArray>> covers_;            // the last few, encoded
+    // What "now playing" said last, and of what.
+    struct NowShown {
+        std::int64_t entry = 0, state = 0;
+        double elapsed = 0;   // whole seconds
+        std::string path;     // empty: no song
+        bool indexed = false; // the index was there to name the song
+        QByteArray body;
+        bool operator==(const NowShown& o) const {
+            return entry == o.entry && state == o.state && elapsed == o.elapsed && path == o.path &&
+                   indexed == o.indexed;
+        }
+    };
+    std::optional<NowShown> now_;
 };
 
 // JSON text safe to meet an HTML parser: "<", ">" and "&" written as \u escapes, which only
