@@ -108,14 +108,17 @@ const std::pair<const char*, const char*> kLoads[] = {
     {"same", "page load, first, from the page itself"},
 };
 
-// 15 loads of the page at `url` in headless Chromium, each its milestones in ms.
-std::vector<QJsonObject> Loads(const QString& url, const char* how) {
-    test::PhoneScript phone("tests/phone/phone_browser.py", {"load", url, "15", how});
-    phone.wait(120000);
-    std::vector<QJsonObject> loads;
+// 15 loads of the page at `url` in headless Chromium, each its milestones in ms, and as many of
+// `reference`, round by round in the same browser.
+std::pair<std::vector<QJsonObject>, std::vector<QJsonObject>>
+Loads(const QString& url, const QString& reference, const char* how) {
+    test::PhoneScript phone("tests/phone/phone_browser.py", {"load", url, "15", how, reference});
+    phone.wait(240000);
+    std::pair<std::vector<QJsonObject>, std::vector<QJsonObject>> loads;
     for (const QByteArray& line : QByteArray::fromStdString(phone.output()).split('\n'))
         if (const QJsonDocument doc = QJsonDocument::fromJson(line); doc.isObject())
-            loads.push_back(doc.object());
+            (doc.object().value("url").toInt() == 2 ? loads.second : loads.first)
+                .push_back(doc.object());
     return loads;
 }
 
@@ -183,9 +186,9 @@ int main() {
     std::printf("The jukebox's page at %s, %zu songs, the index on\n\n", jukebox.url().c_str(),
                 songs.size());
 
-    // 1. Page load, beside the same files from a plain static server with the same browser (what
-    // the browser itself takes on this machine), which answers the page's first two calls as the
-    // jukebox answered them once.
+    // 1. Page load, beside the same files from a plain static server (what the browser itself
+    // takes on this machine), which answers the page's first two calls as the jukebox answered
+    // them once; the same browser opens one and then the other in each round.
     {
         const QString port = QString::number(jukebox.port() + 1);
         test::PhoneScript plain(
@@ -194,10 +197,9 @@ int main() {
         test::PumpUntil([] { return false; }, 1000); // it listens
         const QString reference = "http://127.0.0.1:" + port + "/";
         for (const auto& [how, what] : kLoads) {
-            PrintLoads(Loads(url, how), what,
-                       how == kLoads[0].first ? "goal <= 200 ms" : "no goal");
-            PrintLoads(Loads(reference, how), "  reference: the files, static",
-                       "Python's http.server");
+            const auto [page, files] = Loads(url, reference, how);
+            PrintLoads(page, what, how == kLoads[0].first ? "goal <= 200 ms" : "no goal");
+            PrintLoads(files, "  reference: the files, static", "Python's http.server");
         }
     }
 

@@ -5,14 +5,17 @@
                                          and waits for it in the queue; prints one line of JSON:
                                          {"id", "title" (the result's text), "message",
                                          "queue"} or {"error"}
-  phone_browser.py load URL ROUNDS [HOW] opens the page ROUNDS times; prints for each load one
+  phone_browser.py load URL ROUNDS [HOW [URL2]]
+                                         opens the page ROUNDS times; prints for each load one
                                          line of JSON: the navigation's milestones and the page's
                                          files' ends in ms from its start (see LOADS), "load" the
                                          load event's end. HOW: "first" (default) as a phone that
                                          has never been there (no cache, no cookies), "again"
                                          with what the browser kept from the last round, "same"
                                          as "first" but each round goes from the page itself
-                                         (?n=...), not from about:blank
+                                         (?n=...), not from about:blank. With URL2 each round
+                                         opens URL2 after URL (its lines have "url": 2), so that
+                                         both meet the same load of the machine
 
 Every wait is bounded; the browser and its driver end with the script. The profile and HOME are
 a fresh temporary folder, so that nothing of the user's is read or written.
@@ -87,27 +90,29 @@ return {load: at(n.loadEventEnd), connectEnd: at(n.connectEnd), requestStart: at
 """
 
 
-def load(driver, url, rounds, how):
+def load(driver, urls, rounds, how):
     fresh = how != "again"
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": fresh})
-    loads = []
     for n in range(rounds):
-        if fresh:
-            driver.execute_cdp_cmd("Network.clearBrowserCookies", {})
-        if how == "same":
-            driver.get(f"{url}?n={n}")
-        else:
-            driver.get("about:blank")
-            driver.get(url)
-        loads.append(driver.execute_script(LOADS))
-    return loads
+        for which, url in enumerate(urls, 1):
+            if fresh:
+                driver.execute_cdp_cmd("Network.clearBrowserCookies", {})
+            if how == "same":
+                driver.get(f"{url}?n={n}")
+            else:
+                driver.get("about:blank")
+                driver.get(url)
+            timing = driver.execute_script(LOADS)
+            timing["url"] = which
+            yield timing
 
 
 def main():
     what, url = sys.argv[1], sys.argv[2]
-    if not url.startswith("http://127.0.0.1:"):
-        sys.exit("the phone talks to the jukebox on loopback only: " + url)
+    for u in [url] + sys.argv[5:6]:
+        if not u.startswith("http://127.0.0.1:"):
+            sys.exit("the phone talks to the jukebox on loopback only: " + u)
     with tempfile.TemporaryDirectory(prefix="kj-phone-") as home:
         os.environ["HOME"] = home
         driver = browser(home)
@@ -116,7 +121,8 @@ def main():
                 print(json.dumps(request(driver, url, sys.argv[3])), flush=True)
             else:
                 how = sys.argv[4] if len(sys.argv) > 4 else "first"
-                for timing in load(driver, url, int(sys.argv[3]), how):
+                urls = [url] + sys.argv[5:6]
+                for timing in load(driver, urls, int(sys.argv[3]), how):
                     print(json.dumps(timing), flush=True)
         except TimeoutException as e:
             print(json.dumps({"error": "timed out: " + str(e.msg),
