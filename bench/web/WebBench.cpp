@@ -11,6 +11,9 @@
 #include "tests/support/OffscreenApp.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -98,8 +101,68 @@ double CpuShare(double seconds) {
     return (OwnCpuSeconds() - cpu0) / (Now() - t0) * 100;
 }
 
-bool Pump(test::PhoneScript& script, double seconds) {
-    return test::PumpUntil([&] { return script.done(); }, int(seconds * 1000));
+// How the page is loaded (phone_browser.py's "load"), and what the figure is called.
+const std::pair<const char*, const char*> kLoads[] = {
+    {"first", "page load, a first visit"},
+    {"again", "page load again, the browser's cache"},
+    {"same", "page load, first, from the page itself"},
+};
+
+// 15 loads of the page at `url` in headless Chromium, each its milestones in ms, and as many of
+// `reference`, round by round in the same browser.
+std::pair<std::vector<QJsonObject>, std::vector<QJsonObject>>
+Loads(const QString& url, const QString& reference, const char* how) {
+    test::PhoneScript phone("tests/phone/phone_browser.py", {"load", url, "15", how, reference});
+    phone.wait(240000);
+    std::pair<std::vector<QJsonObject>, std::vector<QJsonObject>> loads;
+    for (const QByteArray& line : QByteArray::fromStdString(phone.output()).split('\n'))
+        if (const QJsonDocument doc = QJsonDocument::fromJson(line); doc.isObject())
+            (doc.object().value("url").toInt() == 2 ? loads.second : loads.first)
+                .push_back(doc.object());
+    return loads;
+}
+
+// The load event's figures, and the median of each milestone and of the end of each file.
+void PrintLoads(const std::vector<QJsonObject>& loads, const char* what, const char* goal) {
+    const auto median = [&](const auto& of) {
+        std::vector<double> v;
+        for (const QJsonObject& load : loads)
+            if (const QJsonValue t = of(load); t.isDouble())
+                v.push_back(t.toDouble());
+        return Of(v).median;
+    };
+    const auto at = [&](const char* milestone) {
+        return median([&](const QJsonObject& load) { return load.value(milestone); });
+    };
+    const auto ended = [&](const char* file) {
+        return median([&](const QJsonObject& load) {
+            const QJsonObject files = load.value("files").toObject();
+            for (auto it = files.begin(); it != files.end(); ++it)
+                if (it.key().startsWith(file))
+                    return it.value().toArray().at(1);
+            return QJsonValue();
+        });
+    };
+    std::map<QString, int> last; // what the load event waited for last
+    for (const QJsonObject& load : loads)
+        ++last[load.value("late").toArray().at(0).toString()];
+    QString lastText;
+    for (const auto& [file, times] : last)
+        lastText += QString(" %1 x%2").arg(file.isEmpty() ? "none" : file).arg(times);
+    std::vector<double> ms;
+    for (const QJsonObject& load : loads)
+        ms.push_back(load.value("load").toDouble());
+    Print(what, Of(ms), goal);
+    const auto text = [](double t) { return t > 0 ? QString::number(t, 'f', 0) : QString("-"); };
+    std::printf("    medians (ms): response %s-%s, app.css %s, app.js %s, DOM %s, "
+                "DOMContentLoaded %s, /api/now %s, /api/queue %s, cover %s, load event %s-%s; "
+                "last before it:%s\n",
+                qPrintable(text(at("responseStart"))), qPrintable(text(at("responseEnd"))),
+                qPrintable(text(ended("/app.css"))), qPrintable(text(ended("/app.js"))),
+                qPrintable(text(at("domInteractive"))), qPrintable(text(at("domContentLoaded"))),
+                qPrintable(text(ended("/api/now"))), qPrintable(text(ended("/api/queue"))),
+                qPrintable(text(ended("/api/cover/"))), qPrintable(text(at("loadStart"))),
+                qPrintable(text(at("load"))), qPrintable(lastText));
 }
 
 } // namespace
@@ -123,30 +186,21 @@ int main() {
     std::printf("The jukebox's page at %s, %zu songs, the index on\n\n", jukebox.url().c_str(),
                 songs.size());
 
-    // 1. Page load.
+    // 1. Page load, beside the same files from a plain static server (what the browser itself
+    // takes on this machine), which answers the page's first two calls as the jukebox answered
+    // them once; the same browser opens one and then the other in each round.
     {
-        test::PhoneScript phone("tests/phone/phone_browser.py", {"load", url, "15"});
-        Pump(phone, 120);
-        std::vector<double> ms;
-        std::istringstream lines(phone.output());
-        for (double v; lines >> v;)
-            ms.push_back(v);
-        Print("page load (Chromium, to the load event)", Of(ms), "goal <= 200 ms");
-        // The same files from a plain static server, with the same browser: what the browser
-        // itself takes on this machine.
         const QString port = QString::number(jukebox.port() + 1);
         test::PhoneScript plain(
             "bench/web/phones.py",
-            {"serve", QString(std::getenv("KJ_SOURCE_DIR")) + "/assets/web", port, "120"});
+            {"serve", QString(std::getenv("KJ_SOURCE_DIR")) + "/assets/web", port, "600", url});
         test::PumpUntil([] { return false; }, 1000); // it listens
-        test::PhoneScript reference("tests/phone/phone_browser.py",
-                                    {"load", "http://127.0.0.1:" + port + "/", "15"});
-        Pump(reference, 120);
-        ms.clear();
-        std::istringstream again(reference.output());
-        for (double v; again >> v;)
-            ms.push_back(v);
-        Print("  reference: the page's files, static", Of(ms), "Python's http.server");
+        const QString reference = "http://127.0.0.1:" + port + "/";
+        for (const auto& [how, what] : kLoads) {
+            const auto [page, files] = Loads(url, reference, how);
+            PrintLoads(page, what, how == kLoads[0].first ? "goal <= 200 ms" : "no goal");
+            PrintLoads(files, "  reference: the files, static", "Python's http.server");
+        }
     }
 
     // 2. A request to its card showing its place: the cards after the playing song's.
@@ -191,7 +245,7 @@ int main() {
     CpuShare(kPeriod * 2); // every phone has started
     const double busy = CpuShare(kSpan);
     const Figures keysBusy = Of(KeyToPaint(form));
-    Pump(phones, kSpan + 60);
+    phones.wait(int(kSpan + 60) * 1000);
     std::printf("%-40s %5.2f %% of a core   beside %5.2f %% without phones   (%+.2f; goal <= "
                 "+2 %%)\n",
                 "50 phones polling now playing every 2 s", busy, quiet, busy - quiet);

@@ -4,8 +4,10 @@
   phones.py poll URL PHONES PERIOD SECONDS   PHONES phones, each asking /api/now every PERIOD s
                                              over its own kept-alive connection, for SECONDS s;
                                              prints the answers and failures at the end
-  phones.py serve FOLDER PORT SECONDS       serves FOLDER's files on 127.0.0.1:PORT for SECONDS s:
-                                             the reference a page load is set beside
+  phones.py serve FOLDER PORT SECONDS URL   serves FOLDER's files on 127.0.0.1:PORT for SECONDS s,
+                                             with /api/now and /api/queue as the jukebox at URL
+                                             answered them once: the reference a page load is
+                                             set beside (the page asks both as it starts)
   phones.py request URL TEXT NUMBER...       finds the songs by TEXT, then requests each song
                                              whose card number is given, one a second, each as a
                                              new guest; prints per request "<monotonic s> <number>
@@ -15,7 +17,10 @@ import functools
 import http.client
 import http.server
 import json
+import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -79,21 +84,30 @@ def request(url, text, numbers):
         time.sleep(1)
 
 
-def serve(folder, port, seconds):
+def serve(folder, port, seconds, url):
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
-    handler = functools.partial(Quiet, directory=folder)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
-        threading.Timer(seconds, server.shutdown).start()
-        server.serve_forever()
+    with tempfile.TemporaryDirectory(prefix="kj-page-") as copy:
+        shutil.copytree(folder, copy, dirs_exist_ok=True)
+        os.mkdir(os.path.join(copy, "api"))
+        for call in ("now", "queue"):
+            c = connection(url)
+            c.request("GET", "/api/" + call)
+            with open(os.path.join(copy, "api", call), "wb") as f:
+                f.write(c.getresponse().read())
+            c.close()
+        handler = functools.partial(Quiet, directory=copy)
+        with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+            threading.Timer(seconds, server.shutdown).start()
+            server.serve_forever()
 
 
 if __name__ == "__main__":
     what, url = sys.argv[1], sys.argv[2]
     if what == "serve":
-        serve(url, int(sys.argv[3]), float(sys.argv[4]))
+        serve(url, int(sys.argv[3]), float(sys.argv[4]), sys.argv[5])
     elif what == "poll":
         poll(url, int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
     else:

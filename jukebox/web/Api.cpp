@@ -15,6 +15,8 @@ namespace kj::web {
 namespace {
 
 constexpr std::size_t kCachedIds = 4096, kCachedCovers = 8;
+// A song the index did not name is looked for again after this: its first sync may be under way.
+constexpr std::chrono::seconds kAskAgainAfter{5};
 constexpr int kCoverSide = 512, kMaxQueryChars = 200, kMaxPinBytes = 64;
 constexpr double kMaxJsonInteger = 9007199254740991.0; // 2^53 - 1: exact in a double
 constexpr const char* kGuestCookie = "kjguest";
@@ -141,7 +143,7 @@ HttpResponse Api::Route(Call& call) {
         if (path == "/app.css")
             return PageFile("app.css", "text/css; charset=utf-8");
         if (path == "/api/now")
-            return Json(200, Now());
+            return NowAnswer(call.now);
         if (path == "/api/queue")
             return Json(200, Queue(call.guest, call.now));
         if (path.startsWith("/api/cover/"))
@@ -203,25 +205,39 @@ HttpResponse Api::Route(Call& call) {
     return Error(405, "Method not allowed");
 }
 
-QJsonObject Api::Now() {
+HttpResponse Api::NowAnswer(Clock::time_point now) {
     const Controller::Playing playing = controller_.NowPlaying();
     const auto& playlist = controller_.Model().PlayList1;
-    QJsonObject now{{"playing", playing.state == 1},
-                    {"id", QJsonValue::Null},
-                    {"title", ""},
-                    {"artist", ""},
-                    {"album", ""},
-                    {"elapsed", std::floor(playing.seconds)},
-                    {"length", 0},
-                    {"cover", QJsonValue::Null}};
-    if (playing.entry < 0 || playing.entry >= playlist.count())
+    NowShown shown{
+        playing.entry, playing.state, std::floor(playing.seconds), {}, false, {}, false, now};
+    if (playing.entry >= 0 && playing.entry < playlist.count())
+        shown.path = playlist.item(int(playing.entry));
+    shown.indexed = catalog_() != nullptr;
+    const bool unnamed = now_ && !now_->path.empty() && !now_->named;
+    if (!now_ || !(*now_ == shown) || (unnamed && now - now_->built >= kAskAgainAfter)) {
+        const QJsonObject answer = Now(shown.state, shown.elapsed, shown.path, now);
+        shown.named = answer.value("id").isDouble();
+        shown.body = JsonText(answer);
+        now_ = std::move(shown);
+    }
+    HttpResponse r;
+    r.body = now_->body;
+    return r;
+}
+
+QJsonObject Api::Now(std::int64_t state, double elapsed, const std::string& path,
+                     Clock::time_point when) {
+    QJsonObject now{{"playing", state == 1}, {"id", QJsonValue::Null},
+                    {"title", ""},           {"artist", ""},
+                    {"album", ""},           {"elapsed", elapsed},
+                    {"length", 0},           {"cover", QJsonValue::Null}};
+    if (path.empty())
         return now;
-    const std::string path = playlist.item(int(playing.entry));
     const browser::SongText text = tags_.read(path);
     now["title"] = text.title;
     now["artist"] = text.artist;
     now["album"] = text.album;
-    if (const auto id = IdOf(path, text)) {
+    if (const auto id = IdOf(path, text, when)) {
         now["id"] = double(*id);
         now["cover"] = QString("/api/cover/%1").arg(*id);
         if (const auto song = catalog_() ? catalog_()->Find(*id) : std::nullopt)
@@ -236,7 +252,7 @@ QJsonObject Api::Queue(const Guest& guest, Clock::time_point now) {
     int place = 0;
     for (const venue::Request& request : venue.Queue().Requests()) {
         const browser::SongText text = tags_.read(request.path);
-        const auto id = IdOf(request.path, text);
+        const auto id = IdOf(request.path, text, now);
         list.append(QJsonObject{{"place", ++place},
                                 {"id", id ? QJsonValue(double(*id)) : QJsonValue()},
                                 {"title", text.title},
@@ -266,9 +282,11 @@ std::optional<library::Position> Api::EntryOf(const std::string& path) {
     return entries_.Of(path);
 }
 
-std::optional<index::SongId> Api::IdOf(const std::string& path, const browser::SongText& text) {
-    if (const auto known = ids_.find(path); known != ids_.end())
-        return known->second;
+std::optional<index::SongId> Api::IdOf(const std::string& path, const browser::SongText& text,
+                                       Clock::time_point now) {
+    if (const auto known = ids_.find(path);
+        known != ids_.end() && (known->second.id || now - known->second.asked < kAskAgainAfter))
+        return known->second.id;
     const index::Catalog* catalog = catalog_();
     if (!catalog)
         return std::nullopt; // asked again once the index is there
@@ -281,7 +299,7 @@ std::optional<index::SongId> Api::IdOf(const std::string& path, const browser::S
         }
     if (ids_.size() >= kCachedIds)
         ids_.clear();
-    ids_.emplace(path, id);
+    ids_.insert_or_assign(path, Named{id, now});
     return id;
 }
 

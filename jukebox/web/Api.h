@@ -47,15 +47,20 @@ private:
         HttpResponse& response;
     };
     HttpResponse Route(Call& call);
-    QJsonObject Now();
+    // "Now playing" as the poll saw it last: built again only when the song, its state or the
+    // second shown has changed, so that many phones asking cost the jukebox next to nothing.
+    HttpResponse NowAnswer(Clock::time_point now);
+    QJsonObject Now(std::int64_t state, double elapsed, const std::string& path,
+                    Clock::time_point now);
     QJsonObject Queue(const Guest& guest, Clock::time_point now);
     QJsonObject SongJson(const index::Song& song);
     HttpResponse Request(Call& call);
     HttpResponse StaffCall(Call& call, const QString& verb);
     HttpResponse Cover(const QString& id);
     // The index's id of the playlist's song `path`, found by its own words; none when the index
-    // does not hold it.
-    std::optional<index::SongId> IdOf(const std::string& path, const browser::SongText& text);
+    // does not hold it (asked again a while later: the index may not have reached it yet).
+    std::optional<index::SongId> IdOf(const std::string& path, const browser::SongText& text,
+                                      Clock::time_point now);
     std::optional<library::Position> EntryOf(const std::string& path);
 
     Controller& controller_;
@@ -66,8 +71,28 @@ private:
     Staff staff_;
     browser::CardTags tags_;
     search::PlaylistEntries entries_;
-    std::unordered_map<std::string, std::optional<index::SongId>> ids_; // by path, bounded
-    std::list<std::pair<index::SongId, QByteArray>> covers_;            // the last few, encoded
+    struct Named {
+        std::optional<index::SongId> id;
+        Clock::time_point asked;
+    };
+    std::unordered_map<std::string, Named> ids_;             // by path, bounded
+    std::list<std::pair<index::SongId, QByteArray>> covers_; // the last few, encoded
+    // What "now playing" said last, and of what.
+    struct NowShown {
+        std::int64_t entry = 0, state = 0;
+        double elapsed = 0;   // whole seconds
+        std::string path;     // empty: no song
+        bool indexed = false; // the index was there to name the song
+        QByteArray body;
+        bool named = false; // the index named the song
+        Clock::time_point built;
+        // Of the same song, state and second.
+        bool operator==(const NowShown& o) const {
+            return entry == o.entry && state == o.state && elapsed == o.elapsed && path == o.path &&
+                   indexed == o.indexed;
+        }
+    };
+    std::optional<NowShown> now_;
 };
 
 // JSON text safe to meet an HTML parser: "<", ">" and "&" written as \u escapes, which only

@@ -99,6 +99,8 @@ void Listener::incomingConnection(qintptr descriptor) {
     const auto now = Clock::now();
     watches_[socket] = Watch{{}, now, now, address};
     socket->setReadBufferSize(kReadBufferBytes);
+    // Each answer goes out at once, whatever the client has acknowledged so far.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QObject::destroyed, this, [this, socket] { watches_.erase(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     // Connected before Qt's server connects its own: the bytes are weighed before it reads them.

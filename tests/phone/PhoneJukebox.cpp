@@ -3,6 +3,7 @@
 #include "platform/messages/PlayerMessageTable.h"
 #include "tests/support/OffscreenApp.h"
 
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTimer>
 #include <csignal>
@@ -131,6 +132,16 @@ PhoneScript::PhoneScript(const std::string& script, const QStringList& args) {
         QString(std::getenv("KJ_SOURCE_DIR")) + "/" + QString::fromStdString(script);
     process_.start("/usr/bin/python3", QStringList{path} + args);
     process_.waitForStarted(10000);
+}
+
+bool PhoneScript::wait(int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 PhoneScript::~PhoneScript() {

@@ -66,6 +66,9 @@ public:
     PhoneScript(const std::string& script, const QStringList& args);
     ~PhoneScript();
     bool done() const { return process_.state() == QProcess::NotRunning; }
+    // Runs the event loop, as the jukebox's own runs, until the script has ended or `timeoutMs`
+    // has passed: whether it ended. (PumpUntil's naps would hold each of its requests back.)
+    bool wait(int timeoutMs);
     int exitCode() const { return process_.exitCode(); }
     bool canReadLine() { return process_.canReadLine(); }
     std::string readLine() { return process_.readLine().trimmed().toStdString(); }

@@ -5,6 +5,7 @@
 // page's queue; the jukebox's card shows the request's place, and when the song playing ends the
 // player plays the request.
 #include "platform/messages/PlayerMessageTable.h"
+#include "tests/jukebox/web/HttpClient.h"
 #include "tests/phone/PhoneJukebox.h"
 #include "tests/support/OffscreenApp.h"
 
@@ -73,6 +74,52 @@ TEST(PhoneRequest, AGuestFindsAndRequestsASongFromThePageTheQrCodeShows) {
     form.close();
     EXPECT_TRUE(form.Control().ShutDown());
     EXPECT_EQ(PlayerProcess::waitExit(player.pid(), 5000), 0) << "the shutdown closed the player";
+}
+
+// "Now playing" as a phone asks it follows the real player: the song it moves to, a pause (the
+// time standing still) and the time going on again.
+TEST(PhoneRequest, NowPlayingFollowsThePlayersSongAndPause) {
+    PhoneJukebox jukebox(
+        {{"1.mp3", "Opening Night", "The Regulars", 30}, {"2.mp3", "Moss and Stone", "Lichen", 30}},
+        {}, false);
+    ASSERT_EQ(jukebox.boot(), "");
+    const auto now = [&] { return Send(jukebox.port(), Get("/api/now")).Json(); };
+    const auto nowUntil = [&](const auto& holds) {
+        QJsonObject seen;
+        PumpUntil([&] { return holds(seen = now()); }, 15000);
+        return seen;
+    };
+    // Asked from the start: the index names the song once its first sync has reached it.
+    jukebox.play(jukebox.entryOf("1.mp3"));
+    QJsonObject seen = nowUntil([](const QJsonObject& o) {
+        return o["title"] == "Opening Night" && o["playing"].toBool() &&
+               o["elapsed"].toInt() >= 1 && o["id"].isDouble();
+    });
+    EXPECT_EQ(seen["title"], "Opening Night");
+    EXPECT_EQ(seen["artist"], "The Regulars");
+    EXPECT_EQ(seen["length"].toInt(), 30);
+    const QJsonValue first = seen["id"];
+    EXPECT_TRUE(first.isDouble());
+
+    jukebox.player().command(win::player::kPause);
+    seen = nowUntil([](const QJsonObject& o) { return !o["playing"].toBool(); });
+    ASSERT_FALSE(seen["playing"].toBool()) << "the pause";
+    const int paused = seen["elapsed"].toInt();
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(now()["elapsed"].toInt(), paused) << "the time stands while paused";
+    jukebox.player().command(win::player::kPause);
+    seen = nowUntil([&](const QJsonObject& o) {
+        return o["playing"].toBool() && o["elapsed"].toInt() > paused;
+    });
+    EXPECT_GT(seen["elapsed"].toInt(), paused) << "and goes on";
+
+    jukebox.play(jukebox.entryOf("2.mp3"));
+    seen = nowUntil([](const QJsonObject& o) { return o["title"] == "Moss and Stone"; });
+    EXPECT_EQ(seen["title"], "Moss and Stone");
+    EXPECT_EQ(seen["artist"], "Lichen");
+    EXPECT_TRUE(seen["playing"].toBool());
+    EXPECT_NE(seen["id"], first);
+    EXPECT_LE(seen["elapsed"].toInt(), 2) << "its own time, from its start";
 }
 
 // A port another program holds: the jukebox runs on without its page, and shows no code that
