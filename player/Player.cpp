@@ -18,6 +18,23 @@ bool Player::WellFormed(const win::WindowMessage& m) {
            wire::SplitPaths(m.data).has_value();
 }
 
+bool Player::OnlyAsks(const win::WindowMessage& m) {
+    if (m.message != win::WM_USER)
+        return false;
+    switch (m.lParam) {
+    case msg::kPlaying:
+    case msg::kPosition:
+    case msg::kCurrent:
+    case msg::kStreamInfo:
+    case msg::kSoundOutput:
+    case msg::kTakesAddFiles:
+    case msg::kHandedOver:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Player::Player(Playback& playback, std::filesystem::path folder)
     : playback_(playback), folder_(std::move(folder)), title_(kIdleTitle) {}
 

@@ -36,6 +36,9 @@ public:
     // False for a message whose payload breaks its kind's shape (a malformed batch of paths):
     // its connection is closed unanswered.
     static bool WellFormed(const win::WindowMessage& m);
+    // True for a question that changes nothing (the state, the position, the current entry, the
+    // stream): the remote control need not look again after it.
+    static bool OnlyAsks(const win::WindowMessage& m);
 
     // The sound has news (a song ended, the queued one took over, or one may be queued): plays
     // or queues what follows.

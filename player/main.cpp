@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
         win::player::kWindowClass,
         [&](const win::WindowMessage& m) {
             const auto result = player.handle(m);
-            remoteChanged();
+            // The jukebox asks some 40 questions a second; only what may change is looked at.
+            if (!player::Player::OnlyAsks(m))
+                remoteChanged();
             return result;
         },
         &error);
