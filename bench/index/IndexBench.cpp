@@ -4,6 +4,7 @@
 //   kj_index_bench recheck FOLDER FILES  an unchanged FILES-song library checked again, beside
 //                                        `find` over it
 //   kj_index_bench query DB SONGS        Search at SONGS songs (rows written straight into DB),
+//                                        and the letter grid's hints (NextLetters) at each key,
 //                                        beside a plain scan of the same titles in memory; the
 //                                        size of DB and this process's peak memory
 #include "bench/index/LibraryRows.h"
@@ -184,8 +185,9 @@ int Recheck(const std::string& folder, long count) {
 }
 
 // Each key of a guest typing "artist title" or "title" of songs picked at random: the texts
-// after every key.
-std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int songs) {
+// after every key but a space (`withSpaces`: after every key).
+std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int songs,
+                                    bool withSpaces = false) {
     std::mt19937 random(7);
     std::vector<std::string> typed;
     for (int i = 0; i < songs; ++i) {
@@ -193,7 +195,7 @@ std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int son
         std::string text = i % 2 ? r.title : r.artist.substr(0, r.artist.find(' ')) + " " + r.title;
         std::transform(text.begin(), text.end(), text.begin(), ::tolower);
         for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 14); ++n)
-            if (text[n - 1] != ' ')
+            if (withSpaces || text[n - 1] != ' ')
                 typed.push_back(text.substr(0, n));
     }
     return typed;
@@ -243,6 +245,12 @@ int Query(const std::string& dbPath, long count) {
         TimeEach(typed, [&](const std::string& t) { results += catalog.Search(t, 10).size(); });
     const Times searchPage =
         TimeEach(typed, [&](const std::string& t) { results += catalog.Search(t, 100).size(); });
+    // The letter grid's hints, asked at each key, a space too: after it every word's first
+    // letter is tried.
+    const auto keys = TypedTexts(rows, 100, true);
+    std::size_t lit = 0;
+    const Times next =
+        TimeEach(keys, [&](const std::string& t) { lit += catalog.NextLetters(t).size(); });
     const long withIndex = PeakRssKb();
 
     std::vector<std::string> lower;
@@ -277,6 +285,9 @@ int Query(const std::string& dbPath, long count) {
                 search.p50, search.p95, search.max);
     std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", "Search, 100 results",
                 searchPage.p50, searchPage.p95, searchPage.max);
+    std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms  (%.1f letters lit)\n",
+                "NextLetters (the letter grid's hints)", next.p50, next.p95, next.max,
+                double(lit) / double(keys.size()));
     std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms\n",
                 "reference: plain scan in memory (no order)", scan.p50, scan.p95, scan.max);
     std::printf("  %-42s %.1f ms\n", "catalog opened (the library's order read)", open * 1000);
