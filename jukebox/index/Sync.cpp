@@ -7,8 +7,6 @@
 #include <functional>
 #include <numeric>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -160,32 +158,6 @@ FileState StateOf(FolderStat& statOf, std::string_view path) {
     return {st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-// The states of the playlist's files from `begin` on, into `states`: looked up by this thread
-// and a second one, which take turns of a few hundred files, since a re-check of an unchanged
-// library is little but these look-ups. Without a second thread to be had, this one does all.
-void StatesOf(const PathList& playlist, std::size_t begin, std::vector<FileState>& states,
-              const std::atomic<bool>* stop) {
-    constexpr std::size_t kTurn = 256;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        FolderStat statOf;
-        for (std::size_t from; (from = next.fetch_add(kTurn)) < states.size();) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return; // the caller stops before it reads a state not looked up
-            for (std::size_t i = from; i < std::min(states.size(), from + kTurn); ++i)
-                states[i] = StateOf(statOf, playlist[begin + i]);
-        }
-    };
-    std::thread second;
-    try {
-        second = std::thread(work);
-    } catch (const std::system_error&) {
-    }
-    work();
-    if (second.joinable())
-        second.join();
-}
-
 } // namespace
 
 PathList::PathList(const std::vector<std::string>& paths) {
@@ -222,28 +194,20 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
             options.progress(done, total);
     };
 
-    // The files' states are looked up a block at a time, ahead of the comparison.
-    constexpr std::size_t kBlock = 4096;
-    std::vector<FileState> states;
+    // The look-ups of the files' states are most of a re-check of an unchanged library. A
+    // second thread for them was tried: on a busy machine its waits cost more than it saved.
+    FolderStat statOf;
     std::size_t done = 0;
     for (std::size_t i = 0; i < playlist.size(); ++i) {
+        const std::string_view path = playlist[i];
         if (options.stop && options.stop->load(std::memory_order_relaxed)) {
             flush(done);
             return counts;
         }
-        if (i % kBlock == 0) {
-            states.assign(std::min(kBlock, total - i), FileState{});
-            StatesOf(playlist, i, states, options.stop);
-            if (options.stop && options.stop->load(std::memory_order_relaxed)) {
-                flush(done);
-                return counts;
-            }
-        }
         ++done;
-        const FileState file = states[i % kBlock];
+        const FileState file = StateOf(statOf, path);
         if (file.size < 0)
             continue; // gone: its row, unseen, goes at the end
-        const std::string_view path = playlist[i];
         const std::uint64_t key = PathKey(path);
         const std::size_t at = known.Find(key);
         bool isNew = false, named = false; // named: earlier in the playlist
