@@ -74,8 +74,12 @@ private:
 // worst it is read again at each sync.
 class KnownSongs {
 public:
+    // `expected`: about how many songs the index holds (the playlist's length).
     KnownSongs(Database& db, std::size_t expected) {
-        rows_.reserve(expected);
+        // The highest id bounds the rows at once, where counting them reads them all.
+        Statement highest = db.Prepare("SELECT max(id) FROM songs");
+        if (highest.Step())
+            rows_.reserve(std::min(expected, std::size_t(highest.Int(0))));
         Statement s = db.Prepare("SELECT id, size, mtime, path FROM songs ORDER BY id");
         while (s.Step())
             rows_.push_back({PathKey(s.View(3)), s.Int(0), s.Int(1), s.Int(2)});
