@@ -38,6 +38,18 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// The processor time (user and system) spent so far by this process or by its ended children:
+// on a busy machine it varies less than the time on the clock, which includes the waits for a
+// processor.
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakRssKb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -166,21 +178,26 @@ int Recheck(const std::string& folder, long count) {
     SyncSeconds(db, files); // the first build
     FindSeconds(tree);      // both runs find the folders in the cache
     constexpr int kRuns = 5;
-    std::vector<double> sync, find;
+    std::vector<double> sync, find, syncCpu, findCpu;
     index::SyncCounts counts;
     for (int i = 0; i < kRuns; ++i) {
+        double cpu = CpuSeconds(RUSAGE_SELF);
         sync.push_back(SyncSeconds(db, files, &counts));
+        syncCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
+        cpu = CpuSeconds(RUSAGE_CHILDREN);
         find.push_back(FindSeconds(tree));
+        findCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
-    std::sort(sync.begin(), sync.end());
-    std::sort(find.begin(), find.end());
+    for (auto* v : {&sync, &find, &syncCpu, &findCpu})
+        std::sort(v->begin(), v->end());
     const double s = sync[kRuns / 2], f = find[kRuns / 2];
+    const double sc = syncCpu[kRuns / 2], fc = findCpu[kRuns / 2];
     std::printf("re-check of an unchanged %zu-song library, median of %d (goal <= 1.5x find)\n",
                 files.size(), kRuns);
-    std::printf("  %-40s %8.3f s  (%zu unchanged)\n", "index re-check (open, stat, compare)", s,
-                counts.unchanged);
-    std::printf("  %-40s %8.3f s\n", "reference: find -type f", f);
-    std::printf("  %-40s %8.2fx\n", "ratio", s / f);
+    std::printf("  %-40s %8.3f s  processor %.3f s  (%zu unchanged)\n",
+                "index re-check (open, stat, compare)", s, sc, counts.unchanged);
+    std::printf("  %-40s %8.3f s  processor %.3f s\n", "reference: find -type f", f, fc);
+    std::printf("  %-40s %8.2fx           %.2fx\n", "ratio", s / f, sc / fc);
     return 0;
 }
 
