@@ -4,6 +4,7 @@
 //   kj_index_bench recheck FOLDER FILES  an unchanged FILES-song library checked again, beside
 //                                        `find` over it
 //   kj_index_bench query DB SONGS        Search at SONGS songs (rows written straight into DB),
+//                                        and the letter grid's hints (NextLetters) at each key,
 //                                        beside a plain scan of the same titles in memory; the
 //                                        size of DB and this process's peak memory
 #include "bench/index/LibraryRows.h"
@@ -35,6 +36,18 @@ using namespace kj;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The processor time (user and system) spent so far by this process or by its ended children:
+// on a busy machine it varies less than the time on the clock, which includes the waits for a
+// processor.
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 long PeakRssKb() {
@@ -165,27 +178,33 @@ int Recheck(const std::string& folder, long count) {
     SyncSeconds(db, files); // the first build
     FindSeconds(tree);      // both runs find the folders in the cache
     constexpr int kRuns = 5;
-    std::vector<double> sync, find;
+    std::vector<double> sync, find, syncCpu, findCpu;
     index::SyncCounts counts;
     for (int i = 0; i < kRuns; ++i) {
+        double cpu = CpuSeconds(RUSAGE_SELF);
         sync.push_back(SyncSeconds(db, files, &counts));
+        syncCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
+        cpu = CpuSeconds(RUSAGE_CHILDREN);
         find.push_back(FindSeconds(tree));
+        findCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
-    std::sort(sync.begin(), sync.end());
-    std::sort(find.begin(), find.end());
+    for (auto* v : {&sync, &find, &syncCpu, &findCpu})
+        std::sort(v->begin(), v->end());
     const double s = sync[kRuns / 2], f = find[kRuns / 2];
+    const double sc = syncCpu[kRuns / 2], fc = findCpu[kRuns / 2];
     std::printf("re-check of an unchanged %zu-song library, median of %d (goal <= 1.5x find)\n",
                 files.size(), kRuns);
-    std::printf("  %-40s %8.3f s  (%zu unchanged)\n", "index re-check (open, stat, compare)", s,
-                counts.unchanged);
-    std::printf("  %-40s %8.3f s\n", "reference: find -type f", f);
-    std::printf("  %-40s %8.2fx\n", "ratio", s / f);
+    std::printf("  %-40s %8.3f s  processor %.3f s  (%zu unchanged)\n",
+                "index re-check (open, stat, compare)", s, sc, counts.unchanged);
+    std::printf("  %-40s %8.3f s  processor %.3f s\n", "reference: find -type f", f, fc);
+    std::printf("  %-40s %8.2fx           %.2fx\n", "ratio", s / f, sc / fc);
     return 0;
 }
 
 // Each key of a guest typing "artist title" or "title" of songs picked at random: the texts
-// after every key.
-std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int songs) {
+// after every key but a space (`withSpaces`: after every key).
+std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int songs,
+                                    bool withSpaces = false) {
     std::mt19937 random(7);
     std::vector<std::string> typed;
     for (int i = 0; i < songs; ++i) {
@@ -193,7 +212,7 @@ std::vector<std::string> TypedTexts(const std::vector<bench::Row>& rows, int son
         std::string text = i % 2 ? r.title : r.artist.substr(0, r.artist.find(' ')) + " " + r.title;
         std::transform(text.begin(), text.end(), text.begin(), ::tolower);
         for (std::size_t n = 1; n <= std::min<std::size_t>(text.size(), 14); ++n)
-            if (text[n - 1] != ' ')
+            if (withSpaces || text[n - 1] != ' ')
                 typed.push_back(text.substr(0, n));
     }
     return typed;
@@ -243,6 +262,12 @@ int Query(const std::string& dbPath, long count) {
         TimeEach(typed, [&](const std::string& t) { results += catalog.Search(t, 10).size(); });
     const Times searchPage =
         TimeEach(typed, [&](const std::string& t) { results += catalog.Search(t, 100).size(); });
+    // The letter grid's hints, asked at each key, a space too: after it every word's first
+    // letter is tried.
+    const auto keys = TypedTexts(rows, 100, true);
+    std::size_t lit = 0;
+    const Times next =
+        TimeEach(keys, [&](const std::string& t) { lit += catalog.NextLetters(t).size(); });
     const long withIndex = PeakRssKb();
 
     std::vector<std::string> lower;
@@ -277,6 +302,9 @@ int Query(const std::string& dbPath, long count) {
                 search.p50, search.p95, search.max);
     std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms\n", "Search, 100 results",
                 searchPage.p50, searchPage.p95, searchPage.max);
+    std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms  (%.1f letters lit)\n",
+                "NextLetters (the letter grid's hints)", next.p50, next.p95, next.max,
+                double(lit) / double(keys.size()));
     std::printf("  %-42s p50 %7.2f ms  p95 %7.2f ms  max %7.2f ms\n",
                 "reference: plain scan in memory (no order)", scan.p50, scan.p95, scan.max);
     std::printf("  %-42s %.1f ms\n", "catalog opened (the library's order read)", open * 1000);

@@ -17,6 +17,13 @@ constexpr const char* kSongColumns = "id, path, title, artist, album_artist, alb
 constexpr const char* kOrder = "sort_artist, credit, album, disc, track, id";
 constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kRecentAnswers = 512;
+// Songs whose words give the letters that can follow: past this many, the words typed before
+// are common ones, and a look-up for each letter ends at its first song.
+constexpr std::int64_t kLettersFromSongs = 2000;
+
+bool LetterOrDigit(char c) {
+    return kLettersAndDigits.find(c) != std::string_view::npos;
+}
 
 Song SongAt(const Statement& row) {
     return {row.Int(0),      row.Text(1),     row.Text(2), row.Text(3),
@@ -220,6 +227,38 @@ std::optional<Song> LibraryCatalog::Find(SongId id) const {
     });
 }
 
+// After other words, the songs that hold them all and a word starting with the last are read
+// and split into words as the index splits them: one query, not one for each letter, which
+// would seek through every song of a letter that no song of those words has.
+bool LibraryCatalog::LettersFromSongs(const std::string& words, const std::string& last,
+                                      std::string& letters) const {
+    if (!texts_) {
+        texts_.emplace(db_->Prepare(
+            "SELECT title, artist, album FROM songs_text WHERE songs_text MATCH ?1 LIMIT ?2"));
+        words_ = std::make_unique<IndexWords>(db_->handle());
+    }
+    bool lit[128] = {};
+    const auto word = [&](std::string_view w) {
+        if (w.size() > last.size() && w.starts_with(last) && LetterOrDigit(w[last.size()]))
+            lit[int(w[last.size()])] = true;
+    };
+    texts_->Bind(1, MatchQuery(words + ' ' + last)).Bind(2, kLettersFromSongs + 1);
+    std::int64_t songs = 0;
+    while (texts_->Step()) {
+        if (++songs > kLettersFromSongs) {
+            texts_->Reset();
+            return false;
+        }
+        for (int column = 0; column < 3; ++column)
+            words_->Split(texts_->View(column), word);
+    }
+    texts_->Reset();
+    for (char c = '0'; c <= 'z'; ++c)
+        if (lit[int(c)])
+            letters += c;
+    return true;
+}
+
 std::string LibraryCatalog::NextLetters(std::string_view typed) const {
     std::string words(typed), last;
     for (char& c : words)
@@ -228,12 +267,13 @@ std::string LibraryCatalog::NextLetters(std::string_view typed) const {
         last = std::exchange(words, {});
     else
         last = words.substr(space + 1), words.resize(space);
-    const auto letterOrDigit = [](char c) {
-        return kLettersAndDigits.find(c) != std::string::npos;
-    };
-    if (!std::all_of(last.begin(), last.end(), letterOrDigit))
+    if (!std::all_of(last.begin(), last.end(), LetterOrDigit))
         return std::string(kLettersAndDigits);
     try {
+        std::string letters;
+        const bool alone = MatchQuery(words).empty();
+        if (!alone && LettersFromSongs(words, last, letters))
+            return letters;
         // The index's own list of words, read in order: one look-up for each letter that
         // follows `last` in some word, the next starting past it.
         if (!firstTerm_) {
@@ -242,8 +282,6 @@ std::string LibraryCatalog::NextLetters(std::string_view typed) const {
             firstTerm_.emplace(db_->Prepare(
                 "SELECT term FROM temp.songs_terms WHERE term >= ?1 AND term < ?2 LIMIT 1"));
         }
-        std::string letters;
-        const bool alone = MatchQuery(words).empty();
         for (char from = '0'; from <= 'z';) {
             firstTerm_->Bind(1, last + from).Bind(2, last + char('z' + 1));
             const bool found = firstTerm_->Step();
@@ -253,7 +291,7 @@ std::string LibraryCatalog::NextLetters(std::string_view typed) const {
                 break;
             const char next = term[last.size()];
             from = char(next + 1);
-            if (!letterOrDigit(next))
+            if (!LetterOrDigit(next))
                 continue;
             // A word of its own is in some song; beside other words, a song must hold them all.
             bool any = alone;

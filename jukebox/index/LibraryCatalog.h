@@ -9,6 +9,7 @@
 
 #include "jukebox/index/Catalog.h"
 #include "jukebox/index/Database.h"
+#include "jukebox/index/IndexWords.h"
 
 #include <array>
 #include <cstdint>
@@ -65,10 +66,15 @@ private:
     std::vector<SongId> Matching(const std::string& match) const;
     // The first `limit` ids of the search for the full-text query `query`, in order.
     std::vector<SongId> Choose(const std::string& query, std::size_t limit) const;
+    // The letters that follow `last` in the songs that hold `words` too, into `letters`; false
+    // when too many songs hold them.
+    bool LettersFromSongs(const std::string& words, const std::string& last,
+                          std::string& letters) const;
 
     std::unique_ptr<Database> db_;
     mutable Statement matching_, dataVersion_, artists_, albums_, songs_, find_, anyMatch_;
-    mutable std::optional<Statement> firstTerm_; // made at the first use
+    mutable std::optional<Statement> firstTerm_, texts_; // made at the first use
+    mutable std::unique_ptr<IndexWords> words_;
     LibraryOrder place_;
     bool closestFirst_ = false;
     // Searches answered since the file last changed (its data_version), by query and limit.

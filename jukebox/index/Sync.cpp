@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -12,9 +13,16 @@
 namespace kj::index {
 namespace {
 
+// A song the index holds: a hash of its path (a million paths kept as text would double what
+// the sync needs), its row and what its file was when last read.
 struct Known {
+    std::uint64_t key;
     std::int64_t id, size, mtime;
 };
+
+std::uint64_t PathKey(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
+}
 
 class Writer {
 public:
@@ -58,29 +66,54 @@ private:
     Statement upsert_, remove_;
 };
 
-// The songs the index holds, by a hash of their path: a million paths kept as text would double
-// what the sync needs. A second path of the same hash (a chance in ten million at a million
-// songs) is told apart by its size and modification time, and written by its path: at worst it is
-// read again at each sync. A sorted array, not a hash map: 32 bytes a song instead of 64, and
-// a bit for whether the playlist has named it.
-using KnownSongs = std::vector<std::pair<std::uint64_t, Known>>;
+// The songs the index holds, in the order of their rows: the order of the playlist that first
+// named them, so that an unchanged playlist finds each song where the last one ended, with no
+// sort and no search. A path out of that order is looked up by its hash, in an index of the rows
+// made at the first such path. A second path of the same hash (a chance in ten million at a
+// million songs) is told apart by its size and modification time, and written by its path: at
+// worst it is read again at each sync.
+class KnownSongs {
+public:
+    // `expected`: about how many songs the index holds (the playlist's length).
+    KnownSongs(Database& db, std::size_t expected) {
+        // The highest id bounds the rows at once, where counting them reads them all.
+        Statement highest = db.Prepare("SELECT max(id) FROM songs");
+        if (highest.Step())
+            rows_.reserve(std::min(expected, std::size_t(highest.Int(0))));
+        Statement s = db.Prepare("SELECT id, size, mtime, path FROM songs ORDER BY id");
+        while (s.Step())
+            rows_.push_back({PathKey(s.View(3)), s.Int(0), s.Int(1), s.Int(2)});
+    }
 
-std::uint64_t PathKey(std::string_view path) {
-    return std::hash<std::string_view>{}(path);
-}
+    std::size_t size() const { return rows_.size(); }
+    const Known& operator[](std::size_t at) const { return rows_[at]; }
+    Known& operator[](std::size_t at) { return rows_[at]; }
 
-KnownSongs ReadKnownSongs(Database& db) {
-    KnownSongs known;
-    Statement count = db.Prepare("SELECT count(*) FROM songs");
-    if (count.Step())
-        known.reserve(std::size_t(count.Int(0)));
-    Statement s = db.Prepare("SELECT path, id, size, mtime FROM songs");
-    while (s.Step())
-        known.emplace_back(PathKey(s.View(0)), Known{s.Int(1), s.Int(2), s.Int(3)});
-    std::stable_sort(known.begin(), known.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return known;
-}
+    // The place of the song whose path has `key`, or size() when the index holds none.
+    std::size_t Find(std::uint64_t key) {
+        if (next_ < rows_.size() && rows_[next_].key == key)
+            return next_++;
+        if (byKey_.empty() && !rows_.empty()) {
+            byKey_.resize(rows_.size());
+            std::iota(byKey_.begin(), byKey_.end(), 0u);
+            std::stable_sort(byKey_.begin(), byKey_.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return rows_[a].key < rows_[b].key;
+            });
+        }
+        const auto held =
+            std::lower_bound(byKey_.begin(), byKey_.end(), key,
+                             [&](std::uint32_t at, std::uint64_t k) { return rows_[at].key < k; });
+        if (held == byKey_.end() || rows_[*held].key != key)
+            return rows_.size();
+        next_ = *held + 1;
+        return *held;
+    }
+
+private:
+    std::vector<Known> rows_;
+    std::size_t next_ = 0;             // where the next path is looked for first
+    std::vector<std::uint32_t> byKey_; // places by key, made at the first path out of order
+};
 
 // Files looked up through their folder, opened once for the songs that follow in it (a playlist
 // lists a folder's songs together): each look-up then walks one name, not the whole path.
@@ -117,6 +150,18 @@ private:
     int fd_ = -1;
 };
 
+// A file's size and modification time (in nanoseconds); a size of -1 when it is gone or no file.
+struct FileState {
+    std::int64_t size = -1, mtime = 0;
+};
+
+FileState StateOf(FolderStat& statOf, std::string_view path) {
+    struct stat st {};
+    if (!statOf(path, st) || !S_ISREG(st.st_mode))
+        return {};
+    return {st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 PathList::PathList(const std::vector<std::string>& paths) {
@@ -138,9 +183,9 @@ SyncCounts Sync(Database& db, const std::vector<std::string>& playlist,
 }
 
 SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& options) {
-    auto known = ReadKnownSongs(db);
+    KnownSongs known(db, playlist.size());
     std::vector<bool> seen(known.size());
-    std::unordered_map<std::uint64_t, Known> added; // songs the index did not hold, once read
+    std::unordered_map<std::uint64_t, FileState> added; // songs the index did not hold, once read
     Writer writer(db);
     SyncCounts counts;
     const std::size_t total = playlist.size();
@@ -153,8 +198,10 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
             options.progress(done, total);
     };
 
-    std::size_t done = 0;
+    // The look-ups of the files' states are most of a re-check of an unchanged library. A
+    // second thread for them was tried: on a busy machine its waits cost more than it saved.
     FolderStat statOf;
+    std::size_t done = 0;
     for (std::size_t i = 0; i < playlist.size(); ++i) {
         const std::string_view path = playlist[i];
         if (options.stop && options.stop->load(std::memory_order_relaxed)) {
@@ -162,30 +209,25 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
             return counts;
         }
         ++done;
-        struct stat st {};
-        if (!statOf(path, st) || !S_ISREG(st.st_mode))
+        const FileState file = StateOf(statOf, path);
+        if (file.size < 0)
             continue; // gone: its row, unseen, goes at the end
-        const std::int64_t mtime =
-            std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
         const std::uint64_t key = PathKey(path);
-        const auto held =
-            std::lower_bound(known.begin(), known.end(), key,
-                             [](const auto& a, std::uint64_t b) { return a.first < b; });
+        const std::size_t at = known.Find(key);
         bool isNew = false, named = false; // named: earlier in the playlist
-        std::size_t at = known.size();
-        Known* found = nullptr;
-        if (held != known.end() && held->first == key) {
-            at = std::size_t(held - known.begin());
-            found = &held->second;
+        FileState* last = nullptr;         // as the index holds it
+        FileState held;
+        if (at < known.size()) {
+            held = {known[at].size, known[at].mtime};
+            last = &held;
             named = seen[at];
         } else {
-            const auto [it, inserted] = added.try_emplace(key, Known{0, st.st_size, mtime});
-            found = &it->second;
+            const auto [it, inserted] = added.try_emplace(key, file);
+            last = &it->second;
             isNew = inserted;
             named = !inserted;
         }
-        Known& k = *found;
-        const bool same = !isNew && k.size == st.st_size && k.mtime == mtime;
+        const bool same = !isNew && last->size == file.size && last->mtime == file.mtime;
         if (named && same)
             continue; // the playlist names it twice
         if (!named && same) {
@@ -194,10 +236,13 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
             continue;
         }
         ++(isNew || named ? counts.added : counts.changed);
-        k = {k.id, st.st_size, mtime};
-        if (at < known.size())
+        *last = file;
+        if (at < known.size()) {
+            known[at].size = file.size, known[at].mtime = file.mtime;
             seen[at] = true;
-        rows.push_back(ReadSongRow(std::string(path), st.st_size, mtime, options.preferFullTags));
+        }
+        rows.push_back(
+            ReadSongRow(std::string(path), file.size, file.mtime, options.preferFullTags));
         if (rows.size() >= options.batch)
             flush(done);
     }
@@ -205,8 +250,8 @@ SyncCounts Sync(Database& db, const PathList& playlist, const SyncOptions& optio
 
     std::vector<std::int64_t> gone;
     for (std::size_t i = 0; i < known.size(); ++i)
-        if (!seen[i] && known[i].second.id)
-            gone.push_back(known[i].second.id);
+        if (!seen[i])
+            gone.push_back(known[i].id);
     for (std::size_t i = 0; i < gone.size(); i += options.batch) {
         const auto end = gone.begin() + std::ptrdiff_t(std::min(gone.size(), i + options.batch));
         writer.Remove({gone.begin() + std::ptrdiff_t(i), end});

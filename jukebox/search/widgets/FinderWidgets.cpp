@@ -38,6 +38,16 @@ void SearchLineView::showLine(const QString& text) {
     update();
 }
 
+QRectF SearchLineView::textBox() const {
+    return QRectF(rect()).adjusted(kFrameWidth / 2 + height() / 3.0, 0,
+                                   -kFrameWidth / 2 - height() / 3.0, 0);
+}
+
+// The end of a long line is what was typed last: it is the end that stays in view.
+QString SearchLineView::shown() const {
+    return QFontMetricsF(font()).elidedText(text_, Qt::ElideLeft, textBox().width());
+}
+
 void SearchLineView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,10 +57,7 @@ void SearchLineView::paintEvent(QPaintEvent*) {
     p.setBrush(kPaper);
     p.drawRoundedRect(box, height() / 4.0, height() / 4.0);
     p.setPen(kInk);
-    const QRectF text = box.adjusted(height() / 3.0, 0, -height() / 3.0, 0);
-    // The end of a long line is what was typed last: it is the end that stays in view.
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(font()).elidedText(text_, Qt::ElideLeft, text.width()));
+    p.drawText(textBox(), Qt::AlignVCenter | Qt::AlignLeft, shown());
 }
 
 LetterGridView::LetterGridView(QWidget* parent) : QWidget(parent) {

@@ -20,11 +20,15 @@ public:
     // The text shown; empty hides the line.
     void showLine(const QString& text);
     QString line() const { return text_; }
+    // The part of the line drawn: a line too long for its box shows its end, where the guest
+    // types, after "…".
+    QString shown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF textBox() const;
     QString text_;
 };
 

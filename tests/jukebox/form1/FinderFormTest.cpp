@@ -132,6 +132,32 @@ TEST_F(FinderFormTest, SearchLineAndGridShowOverTheScreenAndResultsPageOnTheCard
     EXPECT_FALSE(form->Control().ShutDown()) << "escape closed the search, not the jukebox";
 }
 
+// A typed text longer than the line: its end, where the guest types, stays in view.
+TEST_F(FinderFormTest, ALongTypedTextShowsItsEnd) {
+    const auto form = Make();
+    ASSERT_TRUE(form) << "ffmpeg and python3-mutagen are needed (scripts/setup.sh)";
+    Key(*form, Qt::Key_F2);
+    const std::string typed = "abbey road come together something here comes the sun because "
+                              "you never give me your money sun king mean mr mustard xyz";
+    Type(*form, typed);
+    const search::SearchLineView& line = form->SearchLine();
+    ASSERT_EQ(line.line().toStdString(), "Search: " + typed + "_");
+    // What is drawn ends with the last keys and fits the line.
+    const QString shown = line.shown();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" xyz_")) << shown.toStdString();
+    EXPECT_LT(shown.size(), line.line().size());
+    EXPECT_LE(QFontMetricsF(line.font()).horizontalAdvance(shown), line.width());
+    // The screen shows just that: the same pixels as the shown part on a line of its own.
+    QApplication::processEvents();
+    const QImage shot = form->grab(line.geometry()).toImage();
+    auto& view = const_cast<search::SearchLineView&>(line);
+    view.showLine(shown);
+    EXPECT_EQ(view.shown(), shown) << "it fits whole";
+    QApplication::processEvents();
+    EXPECT_EQ(form->grab(line.geometry()).toImage(), shot);
+}
+
 TEST_F(FinderFormTest, BrowseLevelsShowOnTheCardsAndBackGoesUp) {
     const auto form = Make();
     ASSERT_TRUE(form) << "ffmpeg and python3-mutagen are needed (scripts/setup.sh)";
